@@ -1,0 +1,2 @@
+// Entry point of the game binary.
+int main() { return 0; }

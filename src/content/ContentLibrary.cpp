@@ -1,0 +1,2 @@
+// Placeholder translation unit until the scenes land.
+namespace hd {}

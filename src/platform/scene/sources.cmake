@@ -1,0 +1,1 @@
+target_sources(platform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Math.cpp ${CMAKE_CURRENT_LIST_DIR}/ObjectId.cpp ${CMAKE_CURRENT_LIST_DIR}/Transform.cpp ${CMAKE_CURRENT_LIST_DIR}/SceneObject.cpp ${CMAKE_CURRENT_LIST_DIR}/Template.cpp ${CMAKE_CURRENT_LIST_DIR}/World.cpp)
