@@ -1,0 +1,120 @@
+// Command-line parsing: every value is checked, and a bad one is named in one line.
+#include "app/CommandLine.h"
+
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <map>
+
+namespace hd {
+namespace {
+
+bool ParseDouble(const std::string& text, double& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end && std::isfinite(out);
+}
+
+template <class Int>
+bool ParseInt(const std::string& text, Int& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+
+bool ParseSize(const std::string& text, int& w, int& h) {
+    auto x = text.find('x');
+    return x != std::string::npos && ParseInt(text.substr(0, x), w) && ParseInt(text.substr(x + 1), h) && w >= 64 &&
+           h >= 64 && w <= 16384 && h <= 16384;
+}
+
+using ValueSetter = std::function<bool(Options&, const std::string&)>;
+
+const std::map<std::string, ValueSetter>& ValueOptions() {
+    static const std::map<std::string, ValueSetter> options = {
+        {"--data-dir", [](Options& o, const std::string& v) { return !(o.DataDir = v).empty(); }},
+        {"--services",
+         [](Options& o, const std::string& v) {
+             o.OfflineServices = v == "offline";
+             return v == "local" || v == "offline";
+         }},
+        {"--services-db", [](Options& o, const std::string& v) { return !(o.ServicesDb = v).empty(); }},
+        {"--services-latency",
+         [](Options& o, const std::string& v) { return ParseDouble(v, o.ServicesLatency) && o.ServicesLatency >= 0; }},
+        {"--fixed-dt", [](Options& o, const std::string& v) { return ParseDouble(v, o.FixedDt) && o.FixedDt > 0; }},
+        {"--frames", [](Options& o, const std::string& v) { return ParseInt(v, o.Frames) && o.Frames > 0; }},
+        {"--seed",
+         [](Options& o, const std::string& v) {
+             uint64_t seed;
+             if (!ParseInt(v, seed)) return false;
+             o.Seed = seed;
+             return true;
+         }},
+        {"--input", [](Options& o, const std::string& v) { return !(o.InputFile = v).empty(); }},
+        {"--screenshot", [](Options& o, const std::string& v) { return !(o.ScreenshotFile = v).empty(); }},
+        {"--trace", [](Options& o, const std::string& v) { return !(o.TraceFile = v).empty(); }},
+        {"--dump-profile", [](Options& o, const std::string& v) { return !(o.DumpProfileFile = v).empty(); }},
+        {"--window", [](Options& o, const std::string& v) { return ParseSize(v, o.WindowWidth, o.WindowHeight); }},
+    };
+    return options;
+}
+
+const std::map<std::string, bool Options::*>& FlagOptions() {
+    static const std::map<std::string, bool Options::*> flags = {
+        {"--headless", &Options::Headless}, {"--autoplay", &Options::Autoplay},
+        {"--fullscreen", &Options::Fullscreen}, {"--mute", &Options::Mute},
+        {"--help", &Options::Help},
+    };
+    return flags;
+}
+
+}  // namespace
+
+std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string& error) {
+    Options options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (auto flag = FlagOptions().find(arg); flag != FlagOptions().end()) {
+            options.*(flag->second) = true;
+            continue;
+        }
+        auto option = ValueOptions().find(arg);
+        if (option == ValueOptions().end()) {
+            error = "unknown option '" + arg + "' (see --help)";
+            return std::nullopt;
+        }
+        if (i + 1 >= args.size()) {
+            error = "option " + arg + " needs a value";
+            return std::nullopt;
+        }
+        const std::string& value = args[++i];
+        if (!option->second(options, value)) {
+            error = "bad value '" + value + "' for " + arg;
+            return std::nullopt;
+        }
+    }
+    if (options.Headless && options.FixedDt == 0) options.FixedDt = 1.0 / 60.0;
+    return options;
+}
+
+std::string UsageText() {
+    return "usage: harrowdusk [options]\n"
+           "  --data-dir DIR            persistent data folder\n"
+           "  --services local|offline  game services: the local provider, or every sign-in fails\n"
+           "  --services-db FILE        the local provider's store (default DIR/services.sqlite)\n"
+           "  --services-latency S      delay of each game-services completion (default 0.2)\n"
+           "  --headless                no window and no audio device\n"
+           "  --fixed-dt S              every frame lasts S seconds (default 1/60 with --headless)\n"
+           "  --frames N                quit after N frames\n"
+           "  --seed N                  seed of the random source\n"
+           "  --input FILE              play a scripted input file\n"
+           "  --screenshot FILE         write the last frame as PNG on exit\n"
+           "  --trace FILE              write trace events, one JSON object per line\n"
+           "  --dump-profile FILE       on exit, write the live profile as the cloud JSON record\n"
+           "  --autoplay                a built-in player plays\n"
+           "  --window WxH              window size\n"
+           "  --fullscreen              start in full screen (F11 toggles)\n"
+           "  --mute                    no sound\n";
+}
+
+}  // namespace hd

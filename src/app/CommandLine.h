@@ -1,0 +1,35 @@
+// Options of the harrowdusk binary.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hd {
+
+struct Options {
+    std::string DataDir;  // empty: the platform's per-user folder
+    bool OfflineServices = false;
+    std::string ServicesDb;  // empty: DataDir/services.sqlite
+    double ServicesLatency = 0.2;
+    bool Headless = false;
+    double FixedDt = 0;  // 0: real frame times (1/60 with --headless)
+    int64_t Frames = -1;
+    std::optional<uint64_t> Seed;
+    std::string InputFile;
+    std::string ScreenshotFile;
+    std::string TraceFile;
+    std::string DumpProfileFile;
+    bool Autoplay = false;
+    int WindowWidth = 1280, WindowHeight = 720;
+    bool Fullscreen = false;
+    bool Mute = false;
+    bool Help = false;
+};
+
+// Parses argv; on a bad option returns nullopt and sets `error` to one line naming it.
+std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string& error);
+std::string UsageText();
+
+}  // namespace hd
