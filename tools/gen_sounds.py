@@ -214,10 +214,11 @@ def write_wav(path, x):
 def bell(freq, dur, decay=0.35, shimmer=0.2):
     """Struck metal: a fundamental, a quick octave and a faint inharmonic partial."""
     n = samples(dur)
-    body = add(osc("sine", freq, n), gain(osc("sine", freq * 2, n), 0.3), gain(osc("sine", freq * 2.76, n), shimmer))
     # upper partials die first, as on a real bar
-    bright = mul(body, perc(n, decay * 0.4))
-    return add(gain(mul(osc("sine", freq, n), perc(n, decay)), 0.7), gain(bright, 0.3))
+    fast = perc(n, decay * 0.4)
+    ring = add(gain(perc(n, decay), 0.7), gain(fast, 0.3))
+    upper = add(gain(osc("sine", freq * 2, n), 0.3), gain(osc("sine", freq * 2.76, n), shimmer))
+    return add(mul(osc("sine", freq, n), ring), gain(mul(upper, fast), 0.3))
 
 
 def kick():
@@ -393,7 +394,7 @@ RUN_LEAD = (
     "A4:4 F4:2 A4:2 D5:4 F5:2 E5:2",
     "E5:6 D5:2 C5:2 B4:2 G#4:2 B4:2",
 )
-RUN_LEVELS = {"kick": 0.7, "snare": 0.6, "hat": 0.3, "bass": 0.34, "pad": 0.3, "arp": 0.16, "lead": 0.22}
+RUN_LEVELS = {"kick": 0.7, "snare": 0.6, "hat": 0.24, "bass": 0.34, "pad": 0.3, "arp": 0.16, "lead": 0.22}
 
 
 def sidechain(n, beat, depth, recover):
@@ -412,7 +413,7 @@ def run_drums(out, bar_start, last_in_phrase, rng):
         if snares[s] == "x":
             mix(out, snare(rng), at, RUN_LEVELS["snare"] * (0.7 if s > 12 else 1.0), wrap=True)
         style = HAT_GRID[s]
-        decay, vel = {"x": (0.025, 1.0), "-": (0.018, 0.5), "o": (0.09, 0.8)}[style]
+        decay, vel = {"x": (0.025, 1.0), "-": (0.018, 0.5), "o": (0.06, 0.8)}[style]
         mix(out, hat(rng, decay), at, RUN_LEVELS["hat"] * vel, wrap=True)
 
 
@@ -569,9 +570,14 @@ def measure(pcm):
 
 
 def loop_seam(pcm):
-    """(jump across the loop point, 99.9th percentile of the steps inside the file)."""
-    steps = sorted(abs(pcm[i] - pcm[i - 1]) for i in range(1, len(pcm)))
-    return abs(pcm[0] - pcm[-1]), steps[int(len(steps) * 0.999)]
+    """(jump across the loop point, largest step within 10 ms either side of it,
+    quieter RMS dBFS of the first and last 100 ms: a gap at the seam would show there)."""
+    w = samples(0.01)
+    around = list(pcm[-w:]) + list(pcm[:w])
+    nearby = max(abs(around[i] - around[i - 1]) for i in range(1, len(around)) if i != w)
+    edge = samples(0.1)
+    edge_rms = min(db(math.sqrt(sum(v * v for v in part) / edge)) for part in (pcm[:edge], pcm[-edge:]))
+    return abs(pcm[0] - pcm[-1]), nearby, edge_rms
 
 
 def report(name, pcm):
@@ -591,13 +597,15 @@ def check():
     for name in LOOPS:
         pcm = read_wav(loop_path(name))
         pk, rms, _ = report(name, pcm)
-        jump, usual = loop_seam(pcm)
-        print(f"  loop jump {jump} (99.9% of steps <= {usual})")
+        jump, nearby, edge_rms = loop_seam(pcm)
+        print(f"  loop jump {jump} (steps nearby <= {nearby}), edges rms {edge_rms:.1f} dBFS")
         music_rms.append(rms)
         if pk > -6.0:
             failures.append(f"{name}: peak {pk:.1f} dBFS is louder than -6 dBFS")
-        if jump > usual:
+        if jump > nearby:
             failures.append(f"{name}: loop jump {jump} stands out from the music around it")
+        if edge_rms < -45.0:
+            failures.append(f"{name}: near-silent edge ({edge_rms:.1f} dBFS), the loop would gap")
     if max(music_rms) > min(hits) - 6.0:
         failures.append("music RMS is not at least 6 dB under every effect's 30 ms RMS")
     for f in failures:
