@@ -1,17 +1,50 @@
-// Single-instance rule, start-up and the game-services reports of the keeper.
+// Single-instance rule, start-up sign-in, the local file and the cloud save of the keeper.
 #include "profile/SaveAndLoad.h"
 
+#include <cmath>
+#include <ctime>
 #include <limits>
 
 #include "menu/MainMenu.h"
 #include "platform/scene/World.h"
-#include "platform/services/GameServices.h"
+#include "platform/storage/FileStore.h"
 #include "platform/trace/Trace.h"
 #include "platform/ui/Text.h"
+#include "profile/GPGSIds.h"
+#include "profile/PlayerSaveFormat.h"
+#include "profile/SignInDots.h"
 
 namespace hd {
 
 Ref<SaveAndLoad> SaveAndLoad::SaL;
+std::string SaveAndLoad::DataFolder = ".";
+GameServices* SaveAndLoad::Services = nullptr;
+
+namespace {
+
+constexpr std::size_t MaxSaveBytes = 1 << 20;
+
+std::string TimeSuffix() {
+    std::time_t now = std::time(nullptr);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%S", std::gmtime(&now));
+    return buffer;
+}
+
+void ReportSurvival(float best) {
+    if (best >= 180) SaveAndLoad::UnlockAchievement(GPGSIds::achievement_master_survivalist);
+    if (best >= 120) SaveAndLoad::UnlockAchievement(GPGSIds::achievement_expert_survivalist);
+    if (best >= 60) SaveAndLoad::UnlockAchievement(GPGSIds::achievement_survivalist);
+}
+
+std::vector<bool> AtLeast(std::vector<bool> flags, std::size_t count) {
+    if (flags.size() < count) flags.resize(count, false);
+    return flags;
+}
+
+float NonNegativeFinite(float v) { return std::isfinite(v) && v > 0 ? v : 0.0f; }
+
+}  // namespace
 
 bool FlagAt(const std::vector<bool>& flags, int index) {
     return index >= 0 && static_cast<std::size_t>(index) < flags.size() && flags[static_cast<std::size_t>(index)];
@@ -23,7 +56,7 @@ void SaveAndLoad::Created() {
         SaL = Ref<SaveAndLoad>(this);
         return;
     }
-    // A later visit of the menu: the first keeper stays; this one only settles the menu.
+    // A later visit of the menu: the first keeper stays, this one only settles the menu.
     MenuReveal();
     SaL->RefreshMoneyText();
     SetEnabled(false);
@@ -32,10 +65,248 @@ void SaveAndLoad::Created() {
 
 void SaveAndLoad::BeforeFirstFrame() {
     if (!SaL.Is(this)) return;
-    // Until the cloud save is wired, the start-up settles as a failed sign-in does.
-    FirstSignIn_ = false;
+    if (!Services) {
+        StartUpFailed();
+        return;
+    }
+    Services->Configure(ClientConfig{true});
+    Services->Initialise();
+    Services->MakeActive();
+    SignIn();
+}
+
+void SaveAndLoad::SignIn() {
+    GameServices* services = GameServices::Active();
+    if (!services || services->IsSignedIn()) return;
+    Ref<SaveAndLoad> self(this);
+    services->Authenticate([self](bool ok) {
+        if (self) self->SignInDone(ok);
+    });
+}
+
+void SaveAndLoad::SignInDone(bool ok) {
+    Trace::Emit("signin", {{"ok", ok}});
+    if (!FirstSignIn) {
+        // A later sign-in compares the cloud with the live profile; a later failure loads nothing.
+        if (ok) OpenSave(false);
+        return;
+    }
+    if (!ok) {
+        StartUpFailed();
+        return;
+    }
+    if (SceneObject* label = World::Current().Find("Canvas/Signing in text")) {
+        if (Text* text = label->Get<Text>()) text->SetText("Loading cloud data!");
+        if (SignInDots* dots = label->Get<SignInDots>()) dots->Dots = 0;
+    }
+    OpenSave(false);
+}
+
+void SaveAndLoad::StartUpFailed() {
+    FirstSignIn = false;
     MenuReveal();
-    Trace::Emit("load", {{"source", "none"}});
+    bool hadFile = FileExists(SavePath()) || FileExists(SavePath() + ".bak");
+    Load();
+    Trace::Emit("load", {{"source", hadFile ? "file" : "none"}});
+}
+
+void SaveAndLoad::OpenSave(bool Saving) {
+    GameServices* services = GameServices::Active();
+    if (!services) return;
+    // Each open carries its own purpose, so overlapping writes cannot be taken for a read.
+    if (Saving) {
+        ++WritesInFlight_;
+        IsSaving = true;
+    }
+    Ref<SaveAndLoad> self(this);
+    services->OpenSavedGame(CloudSaveName, DataSource::CacheOrNetwork, ConflictPolicy::LongestPlayedTime,
+                            [self, Saving](RequestStatus status, SavedGame meta) {
+                                if (self) self->SaveGameOpened(status, meta, Saving);
+                            });
+}
+
+void SaveAndLoad::SaveGameOpened(RequestStatus Status, const SavedGame& Meta, bool forWrite) {
+    GameServices* services = GameServices::Active();
+    if (Status != RequestStatus::Success || !services) {
+        if (forWrite) {
+            SaveUpdate(RequestStatus::Failure);
+        } else if (FirstSignIn) {
+            StartUpFailed();
+        }
+        return;
+    }
+    Ref<SaveAndLoad> self(this);
+    if (!forWrite) {
+        services->ReadSavedGame(Meta, [self](RequestStatus status, std::vector<uint8_t> data) {
+            if (self) self->SaveRead(status, data);
+        });
+        return;
+    }
+    ShowSavingText(true);
+    std::string json = WritePlayerSaveJson(RecordFromProfile());
+    Trace::Emit("save", {{"target", "cloud"}});
+    services->CommitSavedGame(Meta, SavedGameUpdate{PlayTimeSeconds}, std::vector<uint8_t>(json.begin(), json.end()),
+                              [self](RequestStatus status, SavedGame) {
+                                  if (self) self->SaveUpdate(status);
+                              });
+}
+
+void SaveAndLoad::SaveUpdate(RequestStatus Status) {
+    Trace::Emit("commit", {{"ok", Status == RequestStatus::Success}});
+    if (WritesInFlight_ > 0) --WritesInFlight_;
+    if (WritesInFlight_ > 0) return;
+    ShowSavingText(false);
+    IsSaving = false;
+}
+
+void SaveAndLoad::ShowSavingText(bool on) {
+    if (SceneObject* saving = World::Current().Find("Canvas/Saving Text")) saving->SetActive(on);
+}
+
+void SaveAndLoad::SaveRead(RequestStatus Status, const std::vector<uint8_t>& Data) {
+    if (Status != RequestStatus::Success) {
+        if (FirstSignIn) StartUpFailed();
+        return;
+    }
+    std::optional<PlayerSave> cloud = ParseCloud(Data);
+    if (FirstSignIn) {
+        FirstCloudRead(cloud);
+    } else {
+        LaterCloudRead(cloud);
+    }
+}
+
+std::optional<PlayerSave> SaveAndLoad::ParseCloud(const std::vector<uint8_t>& data) {
+    if (data.empty()) return std::nullopt;
+    std::string error;
+    std::optional<PlayerSave> record =
+        ReadPlayerSaveJson(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), &error);
+    if (!record) {
+        // Kept beside the profile, so that nothing the player had is destroyed unseen.
+        std::string aside = DataFolder + "/HarrowduskSaveTest4.cloud.corrupt-" + TimeSuffix();
+        WriteFileAtomically(aside, data, nullptr);
+        Trace::Emit("error", {{"what", "unreadable cloud save (" + error + "), kept as " + aside}});
+    }
+    return record;
+}
+
+void SaveAndLoad::FirstCloudRead(const std::optional<PlayerSave>& cloud) {
+    FirstSignIn = false;
+    MenuReveal();
+    Reconciled_ = true;
+    std::optional<PlayerSave> local = ReadLocalRecord();
+    if (local && (!cloud || local->PlayTimeSeconds > cloud->PlayTimeSeconds)) {
+        ReportSurvival(local->BestTime);
+        Load();
+        Trace::Emit("load", {{"source", "file"}});
+        Save();
+        return;
+    }
+    if (!cloud) {
+        Trace::Emit("load", {{"source", "none"}});
+        return;
+    }
+    ProfileFromRecord(*cloud);
+    Trace::Emit("load", {{"source", "cloud"}});
+}
+
+void SaveAndLoad::LaterCloudRead(const std::optional<PlayerSave>& cloud) {
+    Reconciled_ = true;
+    float livePlay = PlayTimeSeconds + (static_cast<float>(Clock::Now()) - LastSaveTime);
+    if (cloud && cloud->PlayTimeSeconds > livePlay) {
+        ProfileFromRecord(*cloud);
+        Trace::Emit("load", {{"source", "cloud"}});
+    } else {
+        Save();
+    }
+}
+
+void SaveAndLoad::Save() {
+    if (!Settled()) return;
+    float now = static_cast<float>(Clock::Now());
+    PlayTimeSeconds += now - LastSaveTime;
+    LastSaveTime = now;
+    GameServices* services = GameServices::Active();
+    if (services && services->IsSignedIn() && Reconciled_) {
+        OpenSave(true);
+        return;
+    }
+    WriteLocalFile();
+}
+
+void SaveAndLoad::WriteLocalFile() {
+    std::string path = SavePath();
+    // The file being replaced becomes the backup, but only if it is a good profile.
+    if (FileExists(path)) {
+        auto current = ReadFileLimited(path, MaxSaveBytes, nullptr);
+        if (current && ReadPlayerSaveFile(*current)) CopyFileAtomically(path, path + ".bak");
+    }
+    std::string error;
+    if (!WriteFileAtomically(path, WritePlayerSaveFile(RecordFromProfile()), &error)) {
+        Trace::Emit("error", {{"what", "profile not saved: " + error}});
+        return;
+    }
+    Trace::Emit("save", {{"target", "file"}});
+}
+
+std::optional<PlayerSave> SaveAndLoad::ReadLocalRecord() {
+    for (const std::string& path : {SavePath(), SavePath() + ".bak"}) {
+        if (!FileExists(path)) continue;
+        std::string error;
+        auto bytes = ReadFileLimited(path, MaxSaveBytes, &error);
+        std::optional<PlayerSave> record = bytes ? ReadPlayerSaveFile(*bytes, &error) : std::nullopt;
+        if (record) return record;
+        std::string suffix = ".corrupt-" + TimeSuffix();
+        MoveAside(path, suffix);
+        Trace::Emit("error", {{"what", "unreadable profile " + path + " (" + error + "), moved to " + path + suffix}});
+    }
+    return std::nullopt;
+}
+
+void SaveAndLoad::Load() {
+    std::optional<PlayerSave> record = ReadLocalRecord();
+    if (record) ProfileFromRecord(*record);
+}
+
+PlayerSave SaveAndLoad::RecordFromProfile() const {
+    PlayerSave r;
+    r.PlayerMoney = Money;
+    r.SkinsUnlocked = SkinsUnlocked;
+    r.ActiveSkin = ActiveSkin;
+    r.ZombieSkinsUnlocked = ZombieSkinsUnlocked;
+    r.ActiveZombieSkins = ActiveZombieSkins;
+    r.AbilitiesUnlocked = AbilitiesUnlocked;
+    r.AbilityUpgrades = AbilityUpgrades;
+    r.ActiveAbility = ActiveAbility;
+    r.BestTime = BestTime;
+    r.JoystickSize = JoystickSize;
+    r.PlayTimeSeconds = PlayTimeSeconds;
+    r.UsingJoystick = UsingJoystick;
+    r.PlayMusic = PlayMusic;
+    r.PlaySound = PlaySound;
+    return r;
+}
+
+void SaveAndLoad::ProfileFromRecord(const PlayerSave& r) {
+    Money = std::max(0, r.PlayerMoney);
+    RefreshMoneyText();
+    ActiveSkin = r.ActiveSkin >= 0 && r.ActiveSkin < SkinCount ? r.ActiveSkin : 0;
+    SkinsUnlocked = AtLeast(r.SkinsUnlocked, SkinCount);
+    ZombieSkinsUnlocked = AtLeast(r.ZombieSkinsUnlocked, ZombieSkinCount);
+    ActiveZombieSkins = AtLeast(r.ActiveZombieSkins, ZombieSkinCount);
+    ActiveAbility = r.ActiveAbility >= 0 && r.ActiveAbility < AbilityCount ? r.ActiveAbility : 0;
+    AbilitiesUnlocked = AtLeast(r.AbilitiesUnlocked, AbilityCount);
+    AbilityUpgrades = AtLeast(r.AbilityUpgrades, UpgradeCount);
+    BestTime = NonNegativeFinite(r.BestTime);
+    UsingJoystick = r.UsingJoystick;
+    JoystickSize = std::isnan(r.JoystickSize) ? 1.5f : std::clamp(r.JoystickSize, 1.0f, 2.0f);
+    PlayTimeSeconds = NonNegativeFinite(r.PlayTimeSeconds);
+    PlaySound = r.PlaySound;
+    PlayMusic = r.PlayMusic;
+}
+
+void SaveAndLoad::SaveForExit() {
+    if (SaveAndLoad* keeper = SaL.Get(); keeper && keeper->Settled()) keeper->Save();
 }
 
 void SaveAndLoad::MenuReveal() {
@@ -62,7 +333,7 @@ bool SaveAndLoad::OwnsAbility(int index) const { return index == 0 || FlagAt(Abi
 void SaveAndLoad::CreditMoney(int64_t amount) {
     int64_t total = static_cast<int64_t>(Money) + amount;
     constexpr int64_t max = std::numeric_limits<int32_t>::max();
-    Money = static_cast<int32_t>(total > max ? max : (total < 0 ? 0 : total));
+    Money = static_cast<int32_t>(std::clamp<int64_t>(total, 0, max));
 }
 
 void SaveAndLoad::UnlockAchievement(const std::string& id) {
@@ -73,6 +344,16 @@ void SaveAndLoad::UnlockAchievement(const std::string& id) {
 void SaveAndLoad::AddScoreToLeaderboard(const std::string& LeaderboardID, int64_t Score) {
     Trace::Emit("score", {{"board", LeaderboardID}, {"score", Score}});
     if (GameServices* services = GameServices::Active()) services->ReportScore(LeaderboardID, Score, [](bool) {});
+}
+
+void SaveAndLoad::ShowAchievementsUI() {
+    if (SaL) SaL->SignIn();
+    if (GameServices* services = GameServices::Active()) services->ShowAchievementsScreen();
+}
+
+void SaveAndLoad::ShowLeaderboardsUI() {
+    if (SaL) SaL->SignIn();
+    if (GameServices* services = GameServices::Active()) services->ShowLeaderboardsScreen();
 }
 
 }  // namespace hd

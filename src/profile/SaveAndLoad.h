@@ -2,14 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/scene/Ref.h"
+#include "platform/services/GameServices.h"
+#include "profile/PlayerSave.h"
 
 namespace hd {
-
-struct PlayerSave;
 
 class SaveAndLoad : public ComponentBase<SaveAndLoad> {
 public:
@@ -17,6 +18,8 @@ public:
     static constexpr int ZombieSkinCount = 18;
     static constexpr int AbilityCount = 5;
     static constexpr int UpgradeCount = 15;
+    static constexpr const char* SaveFileName = "/HarrowduskSaveTest4.dat";
+    static constexpr const char* CloudSaveName = "HarrowduskSaveTest4";
 
     // The live profile.
     int32_t Money = 0;
@@ -37,32 +40,64 @@ public:
     bool IsSaving = false;
 
     static Ref<SaveAndLoad> SaL;
+    // Where the profile file lives and which game services the keeper starts; set by the app.
+    static std::string DataFolder;
+    static GameServices* Services;
 
     void Created() override;
     void BeforeFirstFrame() override;
 
+    void Save();
+    void Load();
+    void SignIn();
+    void OpenSave(bool Saving);
+
     static void UnlockAchievement(const std::string& id);
     static void AddScoreToLeaderboard(const std::string& LeaderboardID, int64_t Score);
+    static void ShowAchievementsUI();
+    static void ShowLeaderboardsUI();
 
-    // Shows the main panel and the balance once the profile is settled.
     static void MenuReveal();
-    // Writes Money into the menu's money text, when the menu is loaded.
     void RefreshMoneyText() const;
 
-    // Skin 0 and ability 0 count as owned whatever their flags say.
+    PlayerSave RecordFromProfile() const;
+    // Takes a stored record as the live profile; values out of range are made safe.
+    void ProfileFromRecord(const PlayerSave& record);
+
     bool OwnsSkin(int index) const;
     bool OwnsAbility(int index) const;
     // Credits coins without overflowing the balance.
     void CreditMoney(int64_t amount);
 
-    // The profile has been settled by the start-up (loaded, or found to be new).
-    bool Settled() const { return !FirstSignIn_; }
+    // The start-up has settled the profile (from the file, the cloud, or none found).
+    bool Settled() const { return !FirstSignIn; }
+    std::string SavePath() const { return DataFolder + SaveFileName; }
+    // Saves on quit or background, unless the profile is not settled yet.
+    static void SaveForExit();
+    // A cloud write has been opened and has not completed yet.
+    bool CloudWriteInFlight() const { return WritesInFlight_ > 0; }
 
 private:
-    bool FirstSignIn_ = true;
+    void SignInDone(bool ok);
+    void SaveGameOpened(RequestStatus Status, const SavedGame& Meta, bool forWrite);
+    void SaveRead(RequestStatus Status, const std::vector<uint8_t>& Data);
+    void SaveUpdate(RequestStatus Status);
+    void StartUpFailed();
+    void FirstCloudRead(const std::optional<PlayerSave>& cloud);
+    void LaterCloudRead(const std::optional<PlayerSave>& cloud);
+    void WriteLocalFile();
+    std::optional<PlayerSave> ReadLocalRecord();
+    std::optional<PlayerSave> ParseCloud(const std::vector<uint8_t>& data);
+    void ShowSavingText(bool on);
+
+    bool FirstSignIn = true;
+    float LastSaveTime = 0;
+    // Cloud writes go out only once a cloud read has reconciled the two sides.
+    bool Reconciled_ = false;
+    int WritesInFlight_ = 0;
 };
 
-// Profile values read from an index or a flag array, safe against short or tampered arrays.
+// A flag of a profile array, false for an index outside it.
 bool FlagAt(const std::vector<bool>& flags, int index);
 
 }  // namespace hd

@@ -1,0 +1,106 @@
+// Zombie set-up and pursuit; contact ends the run unless an ability protects the character.
+#include "enemies/Zombie.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/random/Random.h"
+#include "platform/render/Animator.h"
+#include "platform/scene/World.h"
+#include "run/PlayerMovementNew.h"
+
+namespace hd {
+namespace {
+
+float BearingDegrees(Vec3 from, Vec3 to) { return std::atan2(to.y - from.y, to.x - from.x) * RadToDeg; }
+
+}  // namespace
+
+void Zombie::BeforeFirstFrame() {
+    PlayerMovementNew& run = *PlayerMovementNew::PlayerVar;
+    if (!run.ActiveZombieSkins.empty() && OwnAnim) {
+        int k = Random::Range(0, static_cast<int>(run.ActiveZombieSkins.size()));
+        OwnAnim->Play(run.ZombieAnimations[static_cast<std::size_t>(run.ActiveZombieSkins[static_cast<std::size_t>(k)])]);
+    }
+    float r = Random::Range(0.0f, 100.0f);
+    if (r <= 25 && run.Walking && run.CoinObject) {
+        World::Current().Clone(*run.CoinObject, VarTransform->Position(), Random::Range(-45.0f, 45.0f));
+    }
+    float t = run.SurvivalTime();
+    MovementSpeed = std::min(MovementSpeed + t / 120, 1.5f);
+    TurnSpeed = std::min(TurnSpeed + t / 80, 2.5f);
+    TurnSpeed += Random::Range(-0.25f * TurnSpeed, 0.5f * TurnSpeed);
+    MovementSpeed += Random::Range(-0.25f * MovementSpeed, 0.5f * MovementSpeed);
+    if (run.AbilityInUse(2) && !run.HasUpgrade(8)) {
+        MovementSpeed *= 0.25f;
+        TurnSpeed *= 0.25f;
+    }
+    run.TempFloat = BearingDegrees(VarTransform->Position(), run.VarTransform->Position());
+    VarTransform->SetRotation(run.TempFloat);
+}
+
+void Zombie::FrameUpdate() {
+    PlayerMovementNew& run = *PlayerMovementNew::PlayerVar;
+    bool frozen = run.AbilityInUse(2) && run.HasUpgrade(8);
+    if (!run.Paused && !frozen) Steer();
+    Range();
+}
+
+void Zombie::Steer() {
+    PlayerMovementNew& run = *PlayerMovementNew::PlayerVar;
+    float dt = Clock::FrameTime();
+    run.TempFloat = BearingDegrees(VarTransform->Position(), run.VarTransform->Position());
+    VarTransform->SetRotation(BlendRotation(VarTransform->Rotation(), run.TempFloat, TurnSpeed * dt));
+    Vec2 at = VarTransform->Position().XY();
+    float probe = 10 * dt;
+    Vec2 forward = VarTransform->Right(), left = VarTransform->Up();
+    Vec3 step;
+    if (!Physics::RayCast(at, forward, probe, ObjectLayerMask)) {
+        step = {1, 0, 0};
+    } else if (!Physics::RayCast(at, left, probe, ObjectLayerMask)) {
+        step = {0, 1, 0};
+    } else if (!Physics::RayCast(at, -left, probe, ObjectLayerMask)) {
+        step = {0, -1, 0};
+    } else {
+        return;
+    }
+    VarTransform->Translate(step * (MovementSpeed * dt));
+}
+
+void Zombie::Range() {
+    PlayerMovementNew& run = *PlayerMovementNew::PlayerVar;
+    Vec3 here = VarTransform->Position();
+    run.TempFloat = Distance2D(run.VarTransform->Position(), here);
+    float d = run.TempFloat;
+    if (d >= 11) {
+        RemoveSelf();
+        return;
+    }
+    if (d <= 0.3f) {
+        if (run.AbilityInUse(0) && run.HasUpgrade(2) && d >= 0.15f) return;
+        if (run.AbilityInUse(4)) return;
+        if (run.AbilityInUse(1) && run.HasUpgrade(3)) {
+            run.AbilityPower = std::max(0.0f, run.AbilityPower - 2.5f * run.AbilityUseModifier * Clock::FrameTime());
+            run.ShowCharge();
+            return;
+        }
+        run.Death();
+        return;
+    }
+    for (const Ref<Zombie>& other : run.ZombieList) {
+        Zombie* z = other.Get();
+        if (!z || z->VarTransform == VarTransform) continue;
+        if (Distance2D(z->VarTransform->Position(), here) < 0.1f) {
+            RemoveSelf();
+            return;
+        }
+    }
+}
+
+void Zombie::RemoveSelf() {
+    PlayerMovementNew& run = *PlayerMovementNew::PlayerVar;
+    std::erase_if(run.ZombieList, [this](const Ref<Zombie>& z) { return z.Is(this); });
+    if (VarGO) World::Current().Destroy(*VarGO);
+}
+
+}  // namespace hd

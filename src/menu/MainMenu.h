@@ -1,0 +1,59 @@
+// The menu scene's controller: panels, options, the back key and the skin-list scrolling.
+#pragma once
+
+#include <vector>
+
+#include "platform/scene/Ref.h"
+
+namespace hd {
+
+struct AudioClip;
+class AudioSource;
+class RectTransform;
+class Scrollbar;
+class Text;
+class Toggle;
+
+class MainMenu : public ComponentBase<MainMenu> {
+public:
+    Ref<SceneObject> MainObject;
+    Ref<SceneObject> ShopObject;
+    Ref<SceneObject> OptionsObject;
+    Ref<Toggle> UseJoystickT;
+    Ref<Toggle> PlaySoundT;
+    Ref<Toggle> PlayMusicT;
+    Ref<Scrollbar> JoystickSizeSlider;
+    Ref<Text> JoystickSizeText;
+    Ref<Scrollbar> PlayerSkinsSlider;
+    Ref<RectTransform> ScrollPlayerSkins;
+    Ref<RectTransform> ScrollZombieSkins;
+    Ref<Text> MoneyText;
+    Ref<AudioSource> SoundEffects;
+    std::vector<const AudioClip*> MenuButtonPressed = std::vector<const AudioClip*>(2, nullptr);
+    const AudioClip* BuySound = nullptr;
+
+    void FrameUpdate() override;
+
+    void Play();
+    void Shop();
+    void ShowOptions();
+    void OptionsBack();
+    void ShowAchievements();
+    void ShowLeaderboards();
+    void Quit();
+    void PlayMusic();
+    void PlaySound();
+    void UsingJoystickButton();
+    void ChangeJoystickSize();
+    void ScrollShop();
+    void ShopBack();
+
+    void ButtonSound();
+    void PurchaseSound();
+    // The menu music follows the profile's setting (after the start-up has settled it).
+    static void FollowMusicSetting();
+    // The joystick-size label: the nearest whole percent, an exact half to the even one.
+    static std::string SizeLabel(float percent);
+};
+
+}  // namespace hd

@@ -1,0 +1,32 @@
+// A coin on the field: valued by run time, collected by walking over it, pulled by the Magnet.
+#pragma once
+
+#include "platform/scene/Ref.h"
+
+namespace hd {
+
+class SpriteRenderer;
+
+class Coin : public ComponentBase<Coin> {
+public:
+    Ref<Transform> OwnTrans;
+    Ref<Transform> GleamTrans;
+    Ref<SpriteRenderer> OwnSprite;
+    int32_t Value = 1;
+    Color Silver{0.82f, 0.86f, 0.93f, 1};
+    Color Gold{1.0f, 0.82f, 0.25f, 1};
+    TemplateRef CoinText = nullptr;
+    Ref<SceneObject> GleamObject;
+
+    void BeforeFirstFrame() override;
+    void FrameUpdate() override;
+
+private:
+    void Collect();
+    void Gleam();
+    Sequence CoinGleaming();
+
+    float LastGleam = 0;
+};
+
+}  // namespace hd

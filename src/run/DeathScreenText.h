@@ -1,0 +1,13 @@
+// The death screen's statistics lines, in their rich-text formats.
+#pragma once
+
+#include <string>
+
+namespace hd {
+
+std::string FirstDeathSurvivalText(float survived, float best);
+std::string FirstDeathCoinText(int coins, int total);
+std::string SecondDeathSurvivalText(float firstLife, float survived, float best);
+std::string SecondDeathCoinText(int firstLifeCoins, int coins, int total);
+
+}  // namespace hd
