@@ -1067,6 +1067,393 @@ ZOMBIE_SKINS = [
 ]
 
 
+# ---------------------------------------------------------------- field
+# Field sprites use 100 viewBox units per world unit, centred on the origin.
+# Colliders are written in world units with +y up, so SVG y is negated.
+
+TILE_W, TILE_H = 7.2, 4.8
+GRASS = "#5b9a3e"
+LEAF = "#3f8a34"
+
+
+OBSTACLE_SW = 3.2  # a touch heavier than the characters' outline: obstacles are bigger
+
+
+def wrapped(x, y, reach, w, h):
+    """Every copy of a point, shifted by the tile size, whose reach overlaps the tile."""
+    for dx in (-w, 0.0, w):
+        for dy in (-h, 0.0, h):
+            if -reach < x + dx < w + reach and -reach < y + dy < h + reach:
+                yield x + dx, y + dy
+
+
+def gen_ground(sheet):
+    w, h = world_px(TILE_W), world_px(TILE_H)
+    s = Svg(w, h, (0, 0, w, h), 0)
+    rng = random.Random(7001)
+    s.el("rect", x=0.0, y=0.0, width=float(w), height=float(h), fill=GRASS)
+    patches = [(light(GRASS, 0.12), 0.45), (dark(GRASS, 0.12), 0.4), (mix(GRASS, "#8da83c", 0.35), 0.35)]
+    for i in range(26):
+        col, op = patches[i % 3]
+        x, y, r = rng.uniform(0, w), rng.uniform(0, h), rng.uniform(35, 105)
+        d_seed = rng.randrange(1 << 30)
+        for px_, py_ in wrapped(x, y, r * 1.3, w, h):
+            for k in (1.0, 0.8, 0.6):  # stacked faint layers fake a soft edge
+                path(s, blob_d(px_, py_, r * k, 9, random.Random(d_seed), 0.3), col, shade=False, ink=None,
+                     opacity=op * 0.4)
+    blades = [dark(GRASS, 0.22), dark(GRASS, 0.12), light(GRASS, 0.18), light(GRASS, 0.3)]
+    for i in range(420):
+        x, y = rng.uniform(0, w), rng.uniform(0, h)
+        ln, lean = rng.uniform(7, 15), rng.uniform(-0.5, 0.5)
+        col = blades[i % 4]
+        n = 1 if i % 3 else 3  # mostly single blades, some small tufts
+        spec = [(rng.uniform(-3, 3), ln * rng.uniform(0.7, 1.1), lean + rng.uniform(-0.5, 0.5)) for _ in range(n)]
+        for px_, py_ in wrapped(x, y, 20, w, h):
+            for ox, l_, le in spec:
+                stroke_path(s, "M%s %s q%s %s %s %s" % (num(px_ + ox), num(py_), num(le * l_ * 0.2), num(-l_ * 0.6),
+                                                         num(le * l_), num(-l_)), col, 2.2)
+    petals = ["#ffffff", "#ffe066", "#f7a1c4", "#cdb4ff"]
+    for i in range(14):
+        x, y = rng.uniform(0, w), rng.uniform(0, h)
+        col = petals[i % 4]
+        for px_, py_ in wrapped(x, y, 12, w, h):
+            tiny_flower(s, px_, py_, 4.2, col)
+    sheet.add("ground_tile", "field", s, (TILE_W, TILE_H))
+
+
+def tiny_flower(s, x, y, r, col, sw=0.8):
+    for a in range(0, 360, 72):
+        px_, py_ = polar(x, y, r * 0.75, a - 90)
+        circle(s, px_, py_, r * 0.55, col, shade=False, ink=dark(col, 0.45), sw=sw)
+    circle(s, x, y, r * 0.4, "#f4b41a", shade=False, ink=None)
+
+
+# -- obstacles: each returns its colliders (world units, +y up)
+
+def circle_collider(r, x=0.0, y=0.0):
+    return {"circle": {"center": [round(x, 3), round(y, 3)], "radius": round(r, 3)}}
+
+
+def box_collider(w, h, angle=0.0):
+    return {"box": {"center": [0, 0], "size": [round(w, 3), round(h, 3)], "angle": angle}}
+
+
+def poly_collider(points_up):
+    return {"polygon": {"points": [[round(x, 3), round(y, 3)] for x, y in points_up]}}
+
+
+def soft_shadow(s, rx, ry, x=0.0, y=0.0):
+    s.el("ellipse", cx=float(x), cy=float(y), rx=float(rx), ry=float(ry),
+         fill=s.radial([(0, "#000000", 0.3), (0.7, "#000000", 0.22), (1, "#000000", 0)]))
+
+
+def draw_tree(s, rng):
+    soft_shadow(s, 74, 74, 4, 4)
+    path(s, scallop_d(0, 0, 56, 11, 3.5, start=rng.uniform(0, 30)), dark(LEAF, 0.2))
+    for i in range(6):  # leaf clumps give the canopy volume
+        a = 60 * i + rng.uniform(-15, 15)
+        x, y = polar(0, 0, 27, a)
+        path(s, scallop_d(x, y, 19, 7, 2.2, start=rng.uniform(0, 50)), LEAF, sw=s.sw * 0.5)
+    path(s, scallop_d(-3, -3, 22, 8, 2.2), light(LEAF, 0.12), sw=s.sw * 0.5)
+    for i in range(9):
+        x, y = polar(0, 0, rng.uniform(10, 45), rng.uniform(0, 360))
+        ellipse(s, x, y, 4.5, 2.6, light(LEAF, 0.35), shade=False, ink=None, opacity=0.8,
+                transform="rotate(%s %s %s)" % (num(rng.uniform(0, 180)), num(x), num(y)))
+    return [circle_collider(0.6)]
+
+
+def draw_pine(s, rng):
+    soft_shadow(s, 58, 58, 3, 3)
+    col = "#2f6e3b"
+    for k, (r_out, r_in) in enumerate(((52, 36), (40, 26), (27, 16))):
+        poly(s, star_pts(0, 0, r_out, r_in, 10 - k * 2, start=k * 11.0), light(col, 0.1 * k),
+             sw=s.sw if k == 0 else s.sw * 0.55)
+    circle(s, 0, 0, 6, "#7a5230", shade=False, sw=s.sw * 0.5)
+    return [circle_collider(0.45)]
+
+
+ROCK_SHAPE = [(0.48, 0.05), (0.34, 0.34), (-0.05, 0.40), (-0.38, 0.26), (-0.50, -0.06), (-0.30, -0.36),
+              (0.10, -0.40), (0.40, -0.24)]
+
+
+def draw_rock(s, rng):
+    svg_pts = [(x * 100, -y * 100) for x, y in ROCK_SHAPE]
+    soft_shadow(s, 56, 48, 3, 3)
+    col = "#8f939a"
+    poly(s, svg_pts, col)
+    top = [(x * 0.55 - 6, y * 0.55 - 6) for x, y in svg_pts]
+    poly(s, top, light(col, 0.2), shade=False, ink=None)
+    for a, b_ in ((0, 1), (3, 4)):  # facet edges from the top face down to the rim
+        line(s, top[a][0], top[a][1], svg_pts[a][0], svg_pts[a][1], dark(col, 0.25), 1.6)
+        line(s, top[b_][0], top[b_][1], svg_pts[b_][0], svg_pts[b_][1], dark(col, 0.25), 1.6)
+    stroke_path(s, "M%s %s l8 6 l-3 9 l7 7" % (num(top[5][0] + 6), num(top[5][1] + 4)), dark(col, 0.35), 1.6)
+    return [poly_collider(ROCK_SHAPE)]
+
+
+def draw_car(s, rng):
+    w, h = 180.0, 90.0
+    body = "#d8453b"
+    soft_shadow(s, 100, 54, 3, 3)
+    for sx in (-1, 1):  # wheels peek out under the body
+        for sy in (-1, 1):
+            rect(s, sx * 52 - 13, sy * 40 - 6, 26, 12, "#26232a", rx=4, shade=False)
+    rect(s, -w / 2, -h / 2 + 4, w, h - 8, body, rx=26)
+    for sy in (-1, 1):
+        ellipse(s, 28, sy * 43, 5, 4, dark(body, 0.2), shade=False)  # mirrors
+    glass = s.linear([(0, "#9fd3ec"), (1, "#4f7fa8")], 0, 0, 1, 0)
+    s.el("path", d="M30 -33 L52 -28 Q58 0 52 28 L30 33 Q34 0 30 -33 Z", fill=glass, stroke=INK,
+         stroke_width=s.sw * 0.7, stroke_linejoin="round")
+    s.el("path", d="M-38 -31 L-52 -27 Q-57 0 -52 27 L-38 31 Q-41 0 -38 -31 Z", fill=glass, stroke=INK,
+         stroke_width=s.sw * 0.7, stroke_linejoin="round")
+    rect(s, -38, -32, 68, 64, light(body, 0.12), rx=12, sw=s.sw * 0.7)
+    line(s, 6, -26, 6, 26, light(body, 0.35), 2.0)
+    for sy in (-1, 1):
+        ellipse(s, 85, sy * 28, 3.2, 7, "#fff3b0", shade=False, sw=1.2)
+        rect(s, -90, sy * 28 - 6, 4, 12, "#ff6b5a", rx=1.5, shade=False, sw=1.0)
+    return [box_collider(1.8, 0.9)]
+
+
+def draw_barrel(s, rng):
+    soft_shadow(s, 36, 36, 2, 2)
+    col = "#2f6fb3"
+    circle(s, 0, 0, 30, col)
+    for r in (24, 17):
+        stroke_path(s, arc_d(0, 0, r, 0, 359.9), dark(col, 0.3), 2.0)
+    circle(s, 9, -8, 4, "#c9ced6", shade=False, sw=1.2)
+    circle(s, -10, 9, 2.6, "#1e1a24", shade=False, ink=None)
+    return [circle_collider(0.3)]
+
+
+def draw_fence(s, rng):
+    wood = "#a8743f"
+    soft_shadow(s, 84, 16, 2, 2)
+    for y in (-5.5, 5.5):
+        rect(s, -80, y - 4, 160, 8, wood, rx=2.5, sw=s.sw * 0.8)
+        for x in (-50, 12, 44):
+            line(s, x, y - 1.5, x + 12, y + 0.5, dark(wood, 0.3), 1.0)
+    for x in (-74, 0, 74):
+        rect(s, x - 8, -9, 16, 18, dark(wood, 0.12), rx=2.5)
+        circle(s, x, 0, 3, dark(wood, 0.35), shade=False, ink=None)
+    return [box_collider(1.6, 0.18)]
+
+
+def draw_crate(s, rng):
+    wood = "#c08a4a"
+    soft_shadow(s, 46, 46, 2, 2)
+    rect(s, -40, -40, 80, 80, wood, rx=4)
+    rect(s, -32, -32, 64, 64, dark(wood, 0.08), shade=False, sw=s.sw * 0.6)
+    for y in (-16, 0, 16):
+        line(s, -32, y, 32, y, dark(wood, 0.3), 1.4)
+    limb(s, -28, 28, 28, -28, light(wood, 0.1), 8)
+    for x, y in ((-35, -35), (35, -35), (-35, 35), (35, 35)):
+        circle(s, x, y, 2, "#4a3a2a", shade=False, ink=None)
+    return [box_collider(0.8, 0.8)]
+
+
+def draw_tyres(s, rng):
+    soft_shadow(s, 46, 46, 2, 2)
+    circle(s, -4, 4, 36, "#2b2a30")  # the tyre below peeks out
+    circle(s, 0, 0, 36, "#3a3940")
+    for a in range(0, 360, 20):
+        x0, y0 = polar(0, 0, 30, a)
+        x1, y1 = polar(0, 0, 35, a + 6)
+        line(s, x0, y0, x1, y1, "#55545c", 2.4)
+    circle(s, 0, 0, 17, "#1a181e", shade=False)
+    circle(s, -3, 3, 11, "#0e0d11", shade=False, ink=None)
+    stroke_path(s, arc_d(0, 0, 26, 200, 290), "#6a6972", 2.5)
+    return [circle_collider(0.38)]
+
+
+def draw_dumpster(s, rng):
+    col = "#2f7d6d"
+    soft_shadow(s, 88, 52, 3, 3)
+    rect(s, -80, -45, 160, 90, dark(col, 0.1), rx=6)
+    for x0 in (-74, 2):
+        rect(s, x0, -38, 72, 76, col, rx=4, sw=s.sw * 0.7)
+        for k in range(1, 4):
+            line(s, x0 + 4, -38 + k * 19, x0 + 68, -38 + k * 19, dark(col, 0.22), 1.6)
+    for sx in (-1, 1):
+        rect(s, sx * 84 - 3, -20, 6, 40, "#6b6f78", rx=2, shade=False, sw=1.2)
+    path(s, blob_d(30, 18, 8, 7, rng, 0.4), "#9a5a2a", shade=False, ink=None, opacity=0.7)  # rust
+    return [box_collider(1.6, 0.9)]
+
+
+def draw_stump(s, rng):
+    soft_shadow(s, 36, 36, 2, 2)
+    bark = "#6e4a2c"
+    for a in (20, 140, 250):
+        x, y = polar(0, 0, 30, a)
+        limb(s, 0, 0, x, y, bark, 9)
+    circle(s, 0, 0, 26, bark)
+    circle(s, 0, 0, 21, "#d9b27a", shade=False, sw=1.4)
+    for r in (15, 9, 4):
+        stroke_path(s, arc_d(0.8, -0.5, r, 0, 359.9), "#b38850", 1.3)
+    stroke_path(s, "M2 -2 L14 -9", "#7a5530", 1.4)
+    return [circle_collider(0.28)]
+
+
+# kind, size (units), maxRotation, details, rarity, painter
+OBSTACLES = [
+    ("tree", (1.5, 1.5), 180, ["detail_bird"], 11, draw_tree),
+    ("pine", (1.15, 1.15), 180, ["detail_bird"], 6, draw_pine),
+    ("rock", (1.15, 1.0), 180, ["detail_moss", "detail_crack", "detail_bird"], 9, draw_rock),
+    ("car", (2.0, 1.1), 45, ["detail_bird", "detail_crack"], 4, draw_car),
+    ("barrel", (0.75, 0.75), 180, [], 3, draw_barrel),
+    ("fence", (1.7, 0.35), 90, ["detail_bird", "detail_moss"], 3, draw_fence),
+    ("crate", (0.95, 0.95), 45, ["detail_moss", "detail_crack"], 3, draw_crate),
+    ("tyres", (0.95, 0.95), 180, [], 2, draw_tyres),
+    ("dumpster", (1.8, 1.05), 30, ["detail_bird", "detail_crack"], 2, draw_dumpster),
+    ("stump", (0.75, 0.75), 180, ["detail_moss", "detail_bird"], 3, draw_stump),
+]
+
+
+def collider_reach(c):
+    if "circle" in c:
+        (x, y), r = c["circle"]["center"], c["circle"]["radius"]
+        return math.hypot(x, y) + r
+    if "box" in c:
+        w, h = c["box"]["size"]
+        return math.hypot(w / 2, h / 2) + math.hypot(*c["box"]["center"])
+    return max(math.hypot(x, y) for x, y in c["polygon"]["points"])
+
+
+def gen_obstacles(sheet):
+    for kind, (w, h), max_rot, details, rarity, painter in OBSTACLES:
+        s = sheet.world(w, h, box=100.0, sw=OBSTACLE_SW)
+        colliders = painter(s, random.Random(hash_seed(kind)))
+        sheet.add("obstacle_" + kind, "obstacles", s, (w, h))
+        reach = max(collider_reach(c) for c in colliders)
+        sheet.obstacles.append({"kind": kind, "sprite": "obstacle_" + kind, "solid": True,
+                                "clearance": round(reach + 0.4, 2), "maxRotation": max_rot,
+                                "colliders": colliders, "details": details, "rarity": rarity})
+
+
+def hash_seed(text):
+    """A stable per-item seed (Python's hash() is salted per run)."""
+    return sum((i + 1) * ord(c) for i, c in enumerate(text))
+
+
+# -- decorations, details, dirt
+
+def draw_grass_tuft(s, rng):
+    for i in range(9):
+        a = -90 + rng.uniform(-55, 55)
+        ln = rng.uniform(12, 19)
+        x0 = rng.uniform(-7, 7)
+        x1, y1 = polar(x0, 6, ln, a)
+        col = [dark(GRASS, 0.25), light(GRASS, 0.15), dark(GRASS, 0.05)][i % 3]
+        stroke_path(s, "M%s 6 Q%s %s %s %s" % (num(x0), num(x0 + (x1 - x0) * 0.2), num(6 - ln * 0.6),
+                                               num(x1), num(y1)), col, 3.0)
+
+
+def draw_flowers(s, rng):
+    cols = ["#ffffff", "#ffd84a", "#ff8fb8", "#b9a0ff"]
+    for i in range(5):
+        x, y = rng.uniform(-16, 16), rng.uniform(-16, 16)
+        stroke_path(s, "M%s %s l%s %s" % (num(x), num(y), num(rng.uniform(-4, 4)), num(6)), dark(GRASS, 0.2), 1.6)
+        tiny_flower(s, x, y, 5.5, cols[i % 4], sw=1.0)
+
+
+def draw_ground_crack(s, rng):
+    col = "#3b3a2a"
+    d = "M-26 -4 L-14 2 L-6 -3 L4 4 L12 0 L26 6"
+    stroke_path(s, d, col, 2.6, opacity=0.75)
+    stroke_path(s, "M-6 -3 L-2 -12 M4 4 L6 13 M12 0 L18 -8", col, 1.6, opacity=0.75)
+
+
+def draw_leaves(s, rng):
+    cols = ["#c9872e", "#d9a532", "#a6502a", "#8c7a2a"]
+    for i in range(6):
+        x, y = rng.uniform(-16, 16), rng.uniform(-14, 14)
+        a = rng.uniform(0, 360)
+        s.open(transform="translate(%s %s) rotate(%s)" % (num(x), num(y), num(a)))
+        path(s, "M-8 0 Q0 -6 8 0 Q0 6 -8 0 Z", cols[i % 4], shade=False, ink=dark(cols[i % 4], 0.5), sw=0.9)
+        line(s, -7, 0, 7, 0, dark(cols[i % 4], 0.35), 0.8)
+        s.close()
+
+
+def draw_pebbles(s, rng):
+    cols = ["#9da1a6", "#b9b2a4", "#85888e"]
+    for i in range(6):
+        x, y = rng.uniform(-15, 15), rng.uniform(-12, 12)
+        r = rng.uniform(3, 6)
+        path(s, blob_d(x, y, r, 6, rng, 0.2), cols[i % 3], sw=1.0)
+
+
+def draw_mushrooms(s, rng):
+    for i, (x, y, r) in enumerate(((-6, -4, 8), (8, 3, 6), (-3, 10, 4.5))):
+        circle(s, x, y, r, "#d64541" if i != 1 else "#e9c46a", sw=1.2)
+        for k in range(3):
+            px_, py_ = polar(x, y, r * 0.55, 120 * k + 30 * i)
+            circle(s, px_, py_, r * 0.18, "#ffffff", shade=False, ink=None)
+
+
+DECORATIONS = [
+    ("grass_tuft", (0.45, 0.45), 40, draw_grass_tuft),
+    ("flowers", (0.45, 0.45), 25, draw_flowers),
+    ("crack", (0.6, 0.35), 20, draw_ground_crack),
+    ("leaves", (0.45, 0.4), 25, draw_leaves),
+    ("pebbles", (0.4, 0.35), 25, draw_pebbles),
+    ("mushrooms", (0.32, 0.32), 20, draw_mushrooms),
+]
+
+
+def draw_moss(s, rng):
+    for i in range(7):
+        x, y = rng.uniform(-9, 9), rng.uniform(-7, 7)
+        path(s, scallop_d(x, y, rng.uniform(4, 7), 6, 0.8), ["#5f8f2f", "#79a83a", "#4d7a28"][i % 3],
+             shade=False, ink=None, opacity=0.9)
+
+
+def draw_bird(s, rng):
+    col = "#7a5a44"
+    poly(s, [(-6, -2.5), (-14, -3.5), (-14, 3.5), (-6, 2.5)], dark(col, 0.2), shade=False, sw=0.9)  # tail
+    ellipse(s, -1, 0, 8, 5.2, col, sw=1.1)
+    for sy in (-1, 1):  # folded wings
+        path(s, "M4 %s Q-4 %s -10 %s Q-4 %s 4 %s Z" % (num(sy * 1.5), num(sy * 6), num(sy * 2.5), num(sy * 2),
+                                                       num(sy * 1.5)), dark(col, 0.15), shade=False, sw=0.8)
+    circle(s, 6, 0, 3.6, light(col, 0.1), sw=1.0)
+    poly(s, [(9, -1.2), (12.5, 0), (9, 1.2)], "#f2b33d", shade=False, sw=0.6)
+
+
+def draw_detail_crack(s, rng):
+    col = "#2a2630"
+    stroke_path(s, "M-12 -9 L-5 -3 L-7 3 L1 7 L4 13 M-5 -3 L4 -6 L11 -12 M1 7 L9 5", col, 1.7)
+
+
+DETAILS = [
+    ("moss", (0.28, 0.24), draw_moss),
+    ("bird", (0.24, 0.16), draw_bird),
+    ("crack", (0.3, 0.3), draw_detail_crack),
+]
+
+
+def draw_dirt(s, rng, i):
+    col = ["#7a5230", "#8c6239", "#6b4526", "#9a7048"][i % 4]
+    if i % 3 == 2:  # a dust puff rather than a clod
+        s.el("circle", cx=0.0, cy=0.0, r=5.5, fill=s.radial([(0, light(col, 0.3), 0.8), (1, col, 0)]))
+        return
+    path(s, blob_d(0, 0, 3.6, 6, rng, 0.3), col, sw=0.9)
+    circle(s, -0.8, -0.8, 1.1, light(col, 0.3), shade=False, ink=None)
+
+
+def gen_small_field(sheet):
+    for kind, (w, h), rarity, painter in DECORATIONS:
+        s = sheet.world(w, h, box=100.0, sw=1.2)
+        painter(s, random.Random(hash_seed(kind)))
+        sheet.add("decor_" + kind, "decor", s, (w, h))
+        sheet.obstacles.append({"kind": kind, "sprite": "decor_" + kind, "solid": False, "clearance": 0.001,
+                                "maxRotation": 180, "colliders": [], "details": [], "rarity": rarity})
+    for kind, (w, h), painter in DETAILS:
+        s = sheet.world(w, h, box=100.0, sw=1.2)
+        painter(s, random.Random(hash_seed(kind)))
+        sheet.add("detail_" + kind, "details", s, (w, h))
+    for i in range(7):
+        s = sheet.world(0.12, 0.12, box=100.0, sw=0.9)
+        draw_dirt(s, random.Random(900 + i), i)
+        sheet.add("dirt_%d" % i, "fx", s, (0.12, 0.12))
+
+
 # ---------------------------------------------------------------- output
 
 class Sheet:
@@ -1132,6 +1519,9 @@ def gen_characters(sheet):
 def main():
     sheet = Sheet()
     gen_characters(sheet)
+    gen_ground(sheet)
+    gen_obstacles(sheet)
+    gen_small_field(sheet)
     with open(os.path.join(OUT, "manifest.json"), "w") as f:
         f.write(sheet.manifest())
 
