@@ -207,6 +207,13 @@ def arc_d(cx, cy, r, a0, a1):
     return "M%s %s A%s %s 0 %d 1 %s %s" % (num(x0), num(y0), num(r), num(r), large, num(x1), num(y1))
 
 
+def dashed_arc(s, cx, cy, r, a0, a1, n, col, w):
+    """n dashes along an arc, each its own path (the rasteriser's dash support is unreliable)."""
+    step = (a1 - a0) / n
+    for k in range(n):
+        stroke_path(s, arc_d(cx, cy, r, a0 + k * step, a0 + (k + 0.55) * step), col, w)
+
+
 def blob_d(cx, cy, r, n, rng, wobble, start=0.0):
     """A closed smooth blob: n points around a circle, radius jittered, joined with quadratics."""
     pts_ = []
@@ -911,7 +918,7 @@ def hat_straw(b, col):
                  360 * i / 22) for i in range(22)]
     poly(s, rim, col)
     for rr in (r + 2, r + 6):
-        stroke_path(s, arc_d(hx, hy, rr, 0, 359.9), dark(col, 0.22), 1.1, stroke_dasharray="3 2")
+        dashed_arc(s, hx, hy, rr, 0, 360, 24, dark(col, 0.22), 1.1)
     path(s, blob_d(hx + 3, hy + r + 6, 2.2, 6, rng, 0.3), "#6b4b2a", shade=False, sw=1)  # a hole in the brim
     circle(s, hx - 0.5, hy, r - 1.5, light(col, 0.08))
     stroke_path(s, arc_d(hx - 0.5, hy, r - 1.5, 0, 359.9), "#b23a3a", 2.4)
@@ -1454,6 +1461,414 @@ def gen_small_field(sheet):
         sheet.add("dirt_%d" % i, "fx", s, (0.12, 0.12))
 
 
+# ---------------------------------------------------------------- pickups and effects
+
+def gen_pickups(sheet):
+    s = sheet.world(0.3, 0.3, box=100.0, sw=1.3)
+    # neutral greys: the game multiplies in bronze, silver or gold
+    circle(s, 0, 0, 13.5, "#8c8c8c", shade=False)
+    s.el("circle", cx=0.0, cy=0.0, r=10.5, fill=s.radial([(0, "#ffffff"), (0.7, "#e6e6e6"), (1, "#c4c4c4")],
+                                                          cx=0.4, cy=0.38, r=0.65),
+         stroke="#9a9a9a", stroke_width=1.2)
+    poly(s, star_pts(0, 0.5, 6.5, 2.8, 5), "#b5b5b5", shade=False, ink="#8c8c8c", sw=0.9)
+    stroke_path(s, arc_d(0, 0, 8, 200, 260), "#ffffff", 2.0)
+    sheet.add("coin", "pickups", s, (0.3, 0.3))
+
+    s = sheet.world(0.12, 0.3, box=100.0, sw=0)
+    glint = s.linear([(0, "#ffffff", 0), (0.5, "#ffffff", 0.95), (1, "#ffffff", 0)], 0, 1, 1, 0)
+    s.el("path", d="M-5 13 Q-1 1 5 -13 Q1 -1 -5 13 Z", fill=glint)
+    s.el("path", d="M-3.5 5 L-1 0 L1 -1 L-1 1.5 Z", fill="#ffffff", opacity=0.8)
+    sheet.add("coin_gleam", "pickups", s, (0.12, 0.3))
+
+    for name, col, marks in (("ring_timepause", "#7cc6ff", "ticks"), ("ring_magnet", "#d45cf0", "chevrons")):
+        s = Svg(512, 512, (-50, -50, 100, 100), 0)
+        s.el("circle", cx=0.0, cy=0.0, r=48.0, fill=s.radial([(0, col, 0), (0.78, col, 0), (0.96, col, 0.28),
+                                                               (1, col, 0)]))
+        s.el("circle", cx=0.0, cy=0.0, r=46.0, fill="none", stroke=col, stroke_width=1.2, stroke_opacity=0.9)
+        s.el("circle", cx=0.0, cy=0.0, r=44.6, fill="none", stroke="#ffffff", stroke_width=0.5, stroke_opacity=0.6)
+        for k in range(12 if marks == "ticks" else 8):
+            a = 360.0 * k / (12 if marks == "ticks" else 8)
+            if marks == "ticks":
+                x0, y0 = polar(0, 0, 43, a)
+                x1, y1 = polar(0, 0, 40 if k % 3 else 38, a)
+                line(s, x0, y0, x1, y1, col, 1.2, opacity=0.8)
+            else:  # chevrons pointing inward: the pull
+                tip, l_, r_ = polar(0, 0, 39, a), polar(0, 0, 42.5, a - 3.5), polar(0, 0, 42.5, a + 3.5)
+                stroke_path(s, "M%s %s L%s %s L%s %s" % (num(l_[0]), num(l_[1]), num(tip[0]), num(tip[1]),
+                                                          num(r_[0]), num(r_[1])), col, 1.2, opacity=0.85)
+        sheet.add(name, "fx", s, (0.1, 0.1))
+
+    s = Svg(512, 512, (-50, -50, 100, 100), 0)
+    cyan = "#5fe3ff"
+    s.el("circle", cx=0.0, cy=0.0, r=47.0, fill=s.radial([(0, cyan, 0.06), (0.7, cyan, 0.14), (0.93, cyan, 0.42),
+                                                           (1, cyan, 0.6)]))
+    s.el("circle", cx=0.0, cy=0.0, r=47.0, fill="none", stroke="#c8f6ff", stroke_width=1.4, stroke_opacity=0.9)
+    stroke_path(s, arc_d(0, 0, 41, 195, 255), "#ffffff", 3.2, opacity=0.75)
+    stroke_path(s, arc_d(0, 0, 41, 20, 40), "#ffffff", 2.2, opacity=0.45)
+    s.el("ellipse", cx=-20.0, cy=-26.0, rx=5.0, ry=3.0, fill="#ffffff", opacity=0.7,
+         transform="rotate(-35 -20 -26)")
+    sheet.add("shield_bubble", "fx", s, (0.18, 0.18))
+
+
+# ---------------------------------------------------------------- interface
+# Interface sprites use canvas units = logical screen pixels, origin top-left.
+
+UI_SW = 5.0
+UI_DARK = "#1c1828"
+GOLD = "#f5c542"
+
+
+def ui_svg(w, h, sw=UI_SW):
+    return Svg(w, h, (0, 0, w, h), sw)
+
+
+# -- ability pictograms, drawn in a 160 x 160 frame; upgrades reuse them scaled down
+
+def pic_sprint(s):
+    stroke_path(s, "M18 96 L44 96 M12 114 L40 114 M24 78 L46 78", "#ffffff", 7)
+    stroke_path(s, "M18 96 L44 96 M12 114 L40 114 M24 78 L46 78", "#9ad7ff", 4)
+    path(s, "M52 70 Q54 54 70 52 L84 52 Q92 68 110 74 L132 84 Q146 90 144 106 L144 112 L52 112 Z", "#e8473c")
+    rect(s, 46, 108, 102, 14, "#f4f4f4", rx=7, shade=False)
+    stroke_path(s, "M84 60 L76 70 M92 66 L84 76 M100 72 L92 82", "#ffffff", 3.4)
+    poly(s, [(104, 10), (84, 46), (98, 46), (88, 74), (118, 34), (103, 34), (114, 10)], "#ffd43b")
+
+
+def pic_phase(s):
+    ghost = "M40 132 L40 70 Q40 28 80 28 Q120 28 120 70 L120 132 L106 118 L93 132 L80 118 L67 132 L54 118 Z"
+    s.open(transform="translate(-18 6)", opacity=0.35)
+    path(s, ghost, "#bfefff", shade=False)
+    s.close()
+    path(s, ghost, "#e6f9ff")
+    for x in (64, 94):
+        ellipse(s, x, 70, 7, 10, "#28324a", shade=False, ink=None)
+        circle(s, x + 2, 66, 2.5, "#ffffff", shade=False, ink=None)
+    ellipse(s, 79, 96, 8, 5, "#28324a", shade=False, ink=None)
+
+
+def pic_timepause(s):
+    glass = "M48 30 L112 30 Q112 62 86 80 Q112 98 112 130 L48 130 Q48 98 74 80 Q48 62 48 30 Z"
+    path(s, glass, "#d8f1ff")
+    path(s, "M60 46 L100 46 Q96 62 80 72 Q64 62 60 46 Z", "#f2c14e", shade=False, sw=2)
+    path(s, "M62 126 Q80 100 98 126 Z", "#f2c14e", shade=False, sw=2)
+    line(s, 80, 80, 80, 104, "#f2c14e", 3.5)
+    for y in (22, 130):
+        rect(s, 36, y - 4, 88, 14, "#8a5a32", rx=6)
+
+
+def pic_magnet(s):
+    for a in (0, 1):  # field lines between the poles
+        dashed_arc(s, 80, 44, 22 + 12 * a, 200, 340, 4 + 2 * a, "#9ad7ff", 3.5)
+    u = "M30 56 L62 56 L62 96 Q62 114 80 114 Q98 114 98 96 L98 56 L130 56 L130 96 Q130 146 80 146 Q30 146 30 96 Z"
+    path(s, u, "#e53935")
+    for x in (30, 98):
+        rect(s, x, 56, 32, 18, "#e4e8ee", shade=False, sw=UI_SW * 0.8)
+    stroke_path(s, "M40 100 Q42 128 66 136", "#ff8a80", 4)
+
+
+def pic_shield(s):
+    s.el("circle", cx=80.0, cy=80.0, r=62.0, fill=s.radial([(0, "#5fe3ff", 0.15), (0.85, "#5fe3ff", 0.45),
+                                                             (1, "#5fe3ff", 0.8)]),
+         stroke=INK, stroke_width=UI_SW)
+    path(s, "M80 42 L110 54 Q110 96 80 118 Q50 96 50 54 Z", "#3f7fd9")
+    path(s, "M80 54 L98 61 Q98 90 80 104 Z", "#7fb0ff", shade=False, ink=None)
+    stroke_path(s, arc_d(80, 80, 54, 200, 250), "#ffffff", 5)
+
+
+ABILITY_PICS = [("sprint", pic_sprint), ("phase", pic_phase), ("timepause", pic_timepause),
+                ("magnet", pic_magnet), ("shield", pic_shield)]
+
+
+# -- upgrade badges (120 x 120 frame)
+
+def badge_clock_plus(s):
+    """Shared by every 'lasts longer' upgrade."""
+    circle(s, 86, 86, 24, "#ffffff", sw=4)
+    line(s, 86, 86, 86, 70, INK, 3.5)
+    line(s, 86, 86, 97, 92, INK, 3.5)
+    circle(s, 104, 104, 12, "#43c463", sw=3)
+    line(s, 98, 104, 110, 104, "#ffffff", 3.5)
+    line(s, 104, 98, 104, 110, "#ffffff", 3.5)
+
+
+def badge_chevrons(s):
+    for x in (70, 88):
+        poly(s, [(x, 66), (x + 18, 86), (x, 106), (x - 6, 100), (x + 6, 86), (x - 6, 72)], "#ffd43b", sw=3)
+
+
+def zombie_head(s, x, y, r):
+    circle(s, x, y, r, "#9dbb7a", sw=3)
+    for dx in (-0.35, 0.35):
+        circle(s, x + dx * r, y - r * 0.1, r * 0.18, INK, shade=False, ink=None)
+    line(s, x - r * 0.35, y + r * 0.45, x + r * 0.35, y + r * 0.4, INK, 2.2)
+
+
+def badge_closer(s):
+    dashed_arc(s, 48, 60, 40, 0, 360, 16, "#ffffff", 3.5)
+    zombie_head(s, 100, 22, 14)
+    stroke_path(s, "M90 34 L74 50", INK, 8)
+    stroke_path(s, "M90 34 L74 50", "#ffd43b", 4)
+    poly(s, [(68, 56), (70, 42), (82, 54)], "#ffd43b", sw=2.5)
+
+
+def battery(s, x, y, level, col):
+    rect(s, x, y, 22, 38, "#f4f4f4", rx=4, sw=3)
+    rect(s, x + 7, y - 5, 8, 5, "#f4f4f4", shade=False, sw=2.5)
+    rect(s, x + 4, y + 38 - 4 - 30 * level, 14, 30 * level, col, rx=2, shade=False, ink=None)
+
+
+def badge_drain(s):
+    zombie_head(s, 70, 82, 16)
+    battery(s, 92, 58, 0.35, "#ff9f1a")
+    poly(s, [(96, 100), (110, 100), (110, 104), (103, 114), (96, 104)], "#e53935", sw=2)
+
+
+def badge_pushout(s):
+    rect(s, 64, 62, 44, 44, "#c08a4a", rx=4, sw=3.5)
+    line(s, 68, 100, 104, 66, dark("#c08a4a", 0.3), 3)
+    stroke_path(s, "M78 74 Q60 62 42 76", INK, 9)
+    stroke_path(s, "M78 74 Q60 62 42 76", "#ffd43b", 5)
+    poly(s, [(34, 82), (40, 68), (50, 80)], "#ffd43b", sw=2.5)
+
+
+def coin_shape(s, x, y, r):
+    circle(s, x, y, r, dark(GOLD, 0.15), sw=3)
+    circle(s, x, y, r * 0.72, GOLD, sw=1.5)
+    poly(s, star_pts(x, y + r * 0.05, r * 0.45, r * 0.2, 5), light(GOLD, 0.35), shade=False, ink=None)
+
+
+def badge_to_coins(s):
+    zombie_head(s, 64, 92, 14)
+    stroke_path(s, "M80 92 L92 92", INK, 8)
+    stroke_path(s, "M80 92 L92 92", "#ffffff", 4)
+    poly(s, [(90, 84), (99, 92), (90, 100)], "#ffffff", sw=2)
+    coin_shape(s, 108, 92, 11)
+
+
+def badge_freeze(s):
+    cx, cy = 92, 88
+    circle(s, cx, cy, 24, "#dff4ff", sw=3.5)
+    for a in (0, 60, 120):
+        x0, y0 = polar(cx, cy, 17, a)
+        x1, y1 = polar(cx, cy, 17, a + 180)
+        line(s, x0, y0, x1, y1, "#3a8fd6", 3.5)
+        for end in (a, a + 180):
+            ex, ey = polar(cx, cy, 11, end)
+            for side in (-45, 45):
+                tx, ty = polar(ex, ey, 6, end + side)
+                line(s, ex, ey, tx, ty, "#3a8fd6", 2.5)
+
+
+def badge_plus_one(s):
+    coin_shape(s, 80, 88, 18)
+    rect(s, 88, 22, 30, 9, "#43c463", rx=2, sw=2.5)  # plus
+    rect(s, 98.5, 11.5, 9, 30, "#43c463", rx=2, sw=2.5)
+    rect(s, 98.5, 22, 9, 9, "#43c463", shade=False, ink=None)
+    poly(s, [(100, 52), (108, 46), (114, 46), (114, 78), (106, 78), (106, 56), (100, 58)], "#43c463", sw=2.5)
+
+
+def badge_infinity(s):
+    d = "M98 92 C90 78 72 80 72 92 C72 104 90 106 98 92 C106 78 124 80 124 92 C124 104 106 106 98 92 Z"
+    stroke_path(s, d, INK, 11)
+    stroke_path(s, d, "#9ad7ff", 6)
+
+
+def badge_bigger(s):
+    for a in (-45, 45, 135, 225):
+        x0, y0 = polar(60, 60, 34, a)
+        x1, y1 = polar(60, 60, 54, a)
+        stroke_path(s, "M%s %s L%s %s" % (num(x0), num(y0), num(x1), num(y1)), INK, 8)
+        stroke_path(s, "M%s %s L%s %s" % (num(x0), num(y0), num(x1), num(y1)), "#ffd43b", 4)
+        tip = polar(60, 60, 58, a)
+        poly(s, [tip, polar(60, 60, 48, a - 9), polar(60, 60, 48, a + 9)], "#ffd43b", sw=2)
+
+
+def badge_chain(s):
+    heads = [(22, 96), (60, 106), (98, 92)]
+    bolt = "M22 96 L40 88 L44 104 L60 106 L76 92 L82 104 L98 92"
+    stroke_path(s, bolt, INK, 8)
+    stroke_path(s, bolt, "#fff176", 4)
+    for x, y in heads:
+        zombie_head(s, x, y, 10)
+
+
+def upgrade(icon, scale=0.62, at=(6, 4), badge=None):
+    return icon, scale, at, badge
+
+
+# slot = ability * 3 + n
+UPGRADES = [
+    upgrade(pic_sprint, badge=badge_chevrons),
+    upgrade(pic_sprint, badge=badge_clock_plus),
+    upgrade(pic_sprint, 0.5, (20, 34), badge_closer),
+    upgrade(pic_phase, badge=badge_drain),
+    upgrade(pic_phase, badge=badge_clock_plus),
+    upgrade(pic_phase, 0.55, (14, 10), badge_pushout),
+    upgrade(pic_timepause, 0.5, (4, 4), badge_to_coins),
+    upgrade(pic_timepause, badge=badge_clock_plus),
+    upgrade(pic_timepause, badge=badge_freeze),
+    upgrade(pic_magnet, 0.55, (2, 4), badge_plus_one),
+    upgrade(pic_magnet, badge=badge_clock_plus),
+    upgrade(pic_magnet, 0.55, (4, 2), badge_infinity),
+    upgrade(pic_shield, 0.45, (24, 24), badge_bigger),
+    upgrade(pic_shield, badge=badge_clock_plus),
+    upgrade(pic_shield, 0.5, (20, 0), badge_chain),
+]
+
+
+def gen_icons(sheet):
+    for name, pic in ABILITY_PICS:
+        s = ui_svg(160, 160)
+        pic(s)
+        sheet.add("icon_" + name, "ui", s, (160, 160))
+    for i, (pic, scale, (x, y), badge) in enumerate(UPGRADES):
+        s = ui_svg(120, 120)
+        s.open(transform="translate(%s %s) scale(%s)" % (num(x), num(y), num(scale)))
+        pic(s)
+        s.close()
+        badge(s)
+        sheet.add("upgrade_%02d" % i, "ui", s, (120, 120))
+
+
+# -- controls and chrome
+
+def gen_controls(sheet):
+    s = ui_svg(280, 280)
+    s.el("circle", cx=140.0, cy=140.0, r=134.0, fill=s.radial([(0, "#ffffff", 0.05), (0.8, "#ffffff", 0.12),
+                                                                (1, "#ffffff", 0.22)]),
+         stroke="#ffffff", stroke_width=6.0, stroke_opacity=0.55)
+    s.el("circle", cx=140.0, cy=140.0, r=96.0, fill="none", stroke="#ffffff", stroke_width=2.0,
+         stroke_opacity=0.3)
+    for a in (0, 90, 180, 270):
+        tip, l_, r_ = polar(140, 140, 122, a), polar(140, 140, 108, a - 7), polar(140, 140, 108, a + 7)
+        s.el("polygon", points=pts([tip, l_, r_]), fill="#ffffff", opacity=0.5)
+    sheet.add("joystick_base", "ui", s, (280, 280))
+
+    s = ui_svg(120, 120)
+    s.el("circle", cx=60.0, cy=64.0, r=52.0, fill="#000000", opacity=0.25)
+    s.el("circle", cx=60.0, cy=58.0, r=52.0, fill=s.radial([(0, "#ffffff"), (0.7, "#e4e8f0"), (1, "#aab2c4")],
+                                                            cx=0.42, cy=0.35, r=0.7),
+         stroke=UI_DARK, stroke_width=4.0)
+    s.el("circle", cx=60.0, cy=58.0, r=30.0, fill="none", stroke="#aab2c4", stroke_width=3.0)
+    sheet.add("joystick_knob", "ui", s, (120, 120))
+
+    for name, pressed in (("ability_button", False), ("ability_button_pressed", True)):
+        s = ui_svg(220, 220)
+        dy = 6 if pressed else 0
+        s.el("circle", cx=110.0, cy=116.0, r=100.0, fill="#000000", opacity=0.3)
+        s.el("circle", cx=110.0, cy=110.0 + dy * 0.5, r=100.0, fill=s.linear([(0, "#5a5f80"), (1, "#24253a")]),
+             stroke=UI_DARK, stroke_width=5.0)
+        face = [(0, "#2e3452"), (1, "#4a5378")] if pressed else [(0, "#55608e"), (1, "#2f3656")]
+        s.el("circle", cx=110.0, cy=108.0 + dy, r=84.0, fill=s.linear(face), stroke="#151224", stroke_width=3.0)
+        if not pressed:
+            stroke_path(s, arc_d(110, 108, 74, 200, 340), "#ffffff", 6, opacity=0.25)
+        sheet.add(name, "ui", s, (220, 220))
+
+    s = ui_svg(200, 28)
+    s.el("rect", x=2.0, y=2.0, width=196.0, height=24.0, rx=12.0, fill="#000000", fill_opacity=0.45,
+         stroke="#f4efe6", stroke_width=3.0)
+    for x in (50, 100, 150):
+        line(s, x, 6, x, 22, "#ffffff", 1.5, opacity=0.25)
+    sheet.add("ability_bar_frame", "ui", s, (200, 28))
+
+    s = ui_svg(200, 28)
+    s.el("rect", x=4.0, y=4.0, width=192.0, height=20.0, rx=10.0,
+         fill=s.linear([(0, "#fff176"), (0.5, "#ffc62e"), (1, "#f28a1a")]))
+    s.el("rect", x=10.0, y=7.0, width=180.0, height=5.0, rx=2.5, fill="#ffffff", opacity=0.45)
+    sheet.add("ability_bar_fill", "ui", s, (200, 28), pivot=(0, 0.5))
+
+    s = ui_svg(260, 260)
+    s.el("circle", cx=130.0, cy=130.0, r=128.0, fill=s.radial([(0, "#ffe27a", 0), (0.62, "#ffe27a", 0),
+                                                                (0.8, "#ffd23f", 0.75), (1, "#ffb300", 0)]))
+    sheet.add("ability_glow", "ui", s, (260, 260))
+
+
+def gen_chrome(sheet):
+    s = ui_svg(200, 200)
+    s.el("rect", x=3.0, y=3.0, width=194.0, height=194.0, rx=30.0, fill=UI_DARK, fill_opacity=0.86,
+         stroke="#ffffff", stroke_width=3.0, stroke_opacity=0.22)
+    s.el("rect", x=12.0, y=12.0, width=176.0, height=176.0, rx=22.0, fill="none", stroke="#ffffff",
+         stroke_width=1.5, stroke_opacity=0.1)
+    sheet.add("panel", "ui", s, (200, 200), border=(40, 40, 40, 40))
+
+    looks = {  # face, lip, highlight
+        "button_normal": ("#f2a93b", "#a8601a", 0.4, 0),
+        "button_pressed": ("#d98c22", "#8a4c12", 0.15, 6),
+        "button_disabled": ("#7d7a84", "#514e58", 0.0, 0),
+    }
+    for name, (face, lip, hi, dy) in looks.items():
+        s = ui_svg(300, 100)
+        s.el("rect", x=4.0, y=10.0, width=292.0, height=86.0, rx=28.0, fill=lip, stroke=UI_DARK, stroke_width=4.0)
+        s.el("rect", x=4.0, y=4.0 + dy, width=292.0, height=84.0 - dy, rx=28.0, fill=face, stroke=UI_DARK,
+             stroke_width=4.0)
+        if hi:
+            s.el("rect", x=22.0, y=12.0 + dy, width=256.0, height=14.0, rx=7.0, fill="#ffffff", opacity=hi)
+        sheet.add(name, "ui", s, (300, 100), border=(40, 40, 40, 40))
+
+    for name, on in (("toggle_off", False), ("toggle_on", True)):
+        s = ui_svg(80, 80)
+        s.el("rect", x=8.0, y=8.0, width=64.0, height=64.0, rx=14.0, fill="#43c463" if on else "#2a2538",
+             stroke="#f4efe6", stroke_width=5.0)
+        if on:
+            stroke_path(s, "M22 41 L35 54 L59 27", UI_DARK, 12)
+            stroke_path(s, "M22 41 L35 54 L59 27", "#ffffff", 7)
+        else:
+            s.el("rect", x=18.0, y=18.0, width=44.0, height=44.0, rx=8.0, fill="#000000", opacity=0.25)
+        sheet.add(name, "ui", s, (80, 80))
+
+    s = ui_svg(400, 40)
+    s.el("rect", x=2.0, y=2.0, width=396.0, height=36.0, rx=18.0, fill="#000000", fill_opacity=0.4,
+         stroke="#ffffff", stroke_width=2.0, stroke_opacity=0.2)
+    sheet.add("scrollbar_track", "ui", s, (400, 40), border=(20, 20, 20, 20))
+    s = ui_svg(80, 40)
+    s.el("rect", x=3.0, y=3.0, width=74.0, height=34.0, rx=17.0,
+         fill=s.linear([(0, "#f4efe6"), (1, "#b9b2c4")]), stroke=UI_DARK, stroke_width=3.0)
+    sheet.add("scrollbar_handle", "ui", s, (80, 40), border=(20, 20, 20, 20))
+
+    s = ui_svg(64, 64, sw=3.0)
+    coin_shape(s, 32, 32, 27)
+    stroke_path(s, arc_d(32, 32, 16, 200, 250), "#ffffff", 3, opacity=0.8)
+    sheet.add("coin_icon", "ui", s, (64, 64))
+
+    s = ui_svg(64, 64, sw=3.0)
+    stroke_path(s, "M20 30 L20 20 Q20 8 32 8 Q44 8 44 20 L44 30", INK, 11)
+    stroke_path(s, "M20 30 L20 20 Q20 8 32 8 Q44 8 44 20 L44 30", "#c4cad3", 6)
+    rect(s, 10, 28, 44, 30, GOLD, rx=6)
+    circle(s, 32, 40, 5, INK, shade=False, ink=None)
+    rect(s, 29.5, 42, 5, 9, INK, rx=2, shade=False, ink=None)
+    sheet.add("lock_icon", "ui", s, (64, 64))
+
+    s = ui_svg(220, 260)
+    s.el("rect", x=3.0, y=3.0, width=214.0, height=254.0, rx=26.0, fill="#2b2640", fill_opacity=0.92,
+         stroke="#f4efe6", stroke_width=4.0, stroke_opacity=0.85)
+    s.el("rect", x=12.0, y=12.0, width=196.0, height=236.0, rx=19.0, fill="none", stroke="#ffffff",
+         stroke_width=2.0, stroke_opacity=0.12)
+    s.el("rect", x=40.0, y=9.0, width=140.0, height=5.0, rx=2.5, fill="#ffffff", opacity=0.3)
+    sheet.add("item_frame", "ui", s, (220, 260), border=(40, 40, 40, 40))
+
+    gen_signin_zombie(sheet)
+
+
+def gen_signin_zombie(sheet):
+    s = ui_svg(300, 300, sw=8.0)
+    skin_ = "#9dcc7a"
+    for x in (52, 248):
+        circle(s, x, 160, 24, dark(skin_, 0.08))
+    path(s, "M60 150 Q58 52 150 48 Q242 52 240 150 Q244 262 150 266 Q56 262 60 150 Z", skin_)
+    poly(s, [(96, 64), (112, 28), (124, 56), (142, 20), (156, 52), (178, 26), (186, 62), (150, 72)], "#4a3a2a")
+    stroke_path(s, "M176 92 L214 104", "#5a4a5a", 4)
+    for x in (184, 194, 204):
+        line(s, x, 90, x + 2, 106, "#5a4a5a", 3)
+    for x, r in ((112, 30), (194, 24)):  # mismatched eyes: friendly, a little wonky
+        circle(s, x, 150, r, "#ffffff", sw=6)
+        circle(s, x + 6, 154, r * 0.45, "#2a2438", shade=False, ink=None)
+        circle(s, x + 10, 148, r * 0.15, "#ffffff", shade=False, ink=None)
+    for x in (92, 214):
+        s.el("ellipse", cx=float(x), cy=200.0, rx=16.0, ry=9.0, fill="#f28aa0", opacity=0.55)
+    path(s, "M110 206 Q150 240 192 204 Q150 222 110 206 Z", "#5a2a3a", sw=6)
+    rect(s, 132, 212, 16, 14, "#ffffff", rx=3, shade=False, sw=4)
+    sheet.add("signin_zombie", "ui", s, (300, 300))
+
+
 # ---------------------------------------------------------------- output
 
 class Sheet:
@@ -1522,6 +1937,10 @@ def main():
     gen_ground(sheet)
     gen_obstacles(sheet)
     gen_small_field(sheet)
+    gen_pickups(sheet)
+    gen_icons(sheet)
+    gen_controls(sheet)
+    gen_chrome(sheet)
     with open(os.path.join(OUT, "manifest.json"), "w") as f:
         f.write(sheet.manifest())
 
