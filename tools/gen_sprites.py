@@ -606,8 +606,16 @@ TORSO_EXTRAS = {
     "dots": lambda b, c: dots(b, c),
 }
 
+def tie(b, col):
+    sway = 1.5 * math.sin(b.phase * 2) if b.moving else 0
+    x0 = b.hx + b.r - 4
+    poly(b.s, [(x0, b.hy - 3), (x0 + 12, b.hy - 3.5 + sway), (x0 + 16, b.hy + sway), (x0 + 12, b.hy + 3.5 + sway),
+               (x0, b.hy + 3)], col, sw=b.s.sw * 0.8)
+
+
 HEAD_UNDER = {  # drawn before the head so the head overlaps them
-    "beard": lambda b, c: beard(b, c),
+    "beard": beard,
+    "tie": tie,
 }
 
 
@@ -689,10 +697,11 @@ def afro(b, col):
 
 
 def combover(b, col):
-    for i in range(4):
-        x = b.hx - 6 + i * 3.5
-        stroke_path(b.s, "M%s %s Q%s %s %s %s" % (num(x), num(b.hy - b.r + 2), num(x + 3), num(b.hy),
-                                                   num(x), num(b.hy + b.r - 2)), col, 1.7)
+    path(b.s, hairline_d(b.hx, b.hy, b.r, 105, -0.2), col, shade=False)  # the fringe left at the back
+    for i in range(3):
+        x = b.hx - 5 + i * 4.5
+        stroke_path(b.s, "M%s %s Q%s %s %s %s" % (num(x - 3), num(b.hy - b.r + 1.5), num(x + 4), num(b.hy),
+                                                   num(x), num(b.hy + b.r - 1.5)), col, 2.2)
 
 
 def stubble(b, col):
@@ -1055,8 +1064,8 @@ ZOMBIE_SKINS = [
     skin(205, "#8fa7a2", "bald", "#a8d0e6", hat="brain", hat_col="#e58fa8", style="dress",
          extras=[("stains", None)], sleeve=0.25),
     skin(206, "#a89fb0", "stringy", "#8b2252", "#1a1a1a", style="dress", extras=[("rips", None)], sleeve=0.0),
-    skin(207, "#a3a8a0", "combover", "#4a4f5a", "#3a3030", style="boxy", trim="#f0f0f0",
-         extras=[("rips", None)], sleeve=0.9),
+    skin(207, "#a3a8a0", "combover", "#4a4f5a", "#6a5a48", style="boxy",
+         extras=[("rips", None), ("tie", "#c62828")], sleeve=0.9),
     skin(208, "#9dbb7a", "bald", "#2a4a7f", hat="police", hat_col="#1f3a6b", extras=[("stains", None)], sleeve=0.5),
     skin(209, "#b0b98a", "bun", "#f3a6c4", "#6b4226", hat="nurse", hat_col="#ffffff", sleeve=0.3),
     skin(210, "#8aa88f", "mohawk", "#26262c", "#2fa3ff", extras=[("studs", None), ("rips", None)], sleeve=0.9),
@@ -1103,11 +1112,13 @@ def gen_ground(sheet):
     for i in range(26):
         col, op = patches[i % 3]
         x, y, r = rng.uniform(0, w), rng.uniform(0, h), rng.uniform(35, 105)
-        d_seed = rng.randrange(1 << 30)
-        for px_, py_ in wrapped(x, y, r * 1.3, w, h):
-            for k in (1.0, 0.8, 0.6):  # stacked faint layers fake a soft edge
-                path(s, blob_d(px_, py_, r * k, 9, random.Random(d_seed), 0.3), col, shade=False, ink=None,
-                     opacity=op * 0.4)
+        # stacked faint layers of differing shape fake a soft edge
+        layers = [(k, rng.uniform(-0.15, 0.15) * r, rng.uniform(-0.15, 0.15) * r, rng.randrange(1 << 30))
+                  for k in (1.0, 0.75, 0.5)]
+        for px_, py_ in wrapped(x, y, r * 1.5, w, h):
+            for k, ox, oy, seed in layers:
+                path(s, blob_d(px_ + ox, py_ + oy, r * k, 9, random.Random(seed), 0.35), col, shade=False,
+                     ink=None, opacity=op * 0.4)
     blades = [dark(GRASS, 0.22), dark(GRASS, 0.12), light(GRASS, 0.18), light(GRASS, 0.3)]
     for i in range(420):
         x, y = rng.uniform(0, w), rng.uniform(0, h)
