@@ -234,7 +234,7 @@ def smooth_closed(p):
     return d + " Z"
 
 
-def scallop_d(cx, cy, r, n, bump, start=0.0, squash=1.0):
+def scallop_d(cx, cy, r, n, bump, start=0.0):
     """Closed outline made of n outward bumps (clouds, canopies, afros, chef hats)."""
     d = ""
     for i in range(n):
@@ -243,7 +243,6 @@ def scallop_d(cx, cy, r, n, bump, start=0.0, squash=1.0):
         x0, y0 = polar(0, 0, r, a0)
         x1, y1 = polar(0, 0, r, a1)
         cxm, cym = polar(0, 0, r + bump * 2, (a0 + a1) / 2)
-        x0, x1, cxm = x0 * squash, x1 * squash, cxm * squash
         if i == 0:
             d += "M%s %s" % (num(cx + x0), num(cy + y0))
         d += " Q%s %s %s %s" % (num(cx + cxm), num(cy + cym), num(cx + x1), num(cy + y1))
@@ -473,8 +472,8 @@ def parrot(b):
 
 def beard(b, col):
     path(b.s, "M%s %s Q%s %s %s %s Q%s %s %s %s Z" % (
-        num(b.hx + 4), num(-b.r * 0.72), num(b.hx + b.r + 11), num(-6), num(b.hx + b.r + 8), num(0),
-        num(b.hx + b.r + 11), num(6), num(b.hx + 4), num(b.r * 0.72)), col)
+        num(b.hx + 4), num(-b.r * 0.72), num(b.hx + b.r + 13), num(-6), num(b.hx + b.r + 10), num(0),
+        num(b.hx + b.r + 13), num(6), num(b.hx + 4), num(b.r * 0.72)), col)
 
 
 def cape(b, col):
@@ -781,13 +780,13 @@ def hat_bandana(b, col):
 
 def hat_wizard(b, col):
     s, hx, hy, r = b.s, b.hx, b.hy, b.r
-    circle(s, hx, hy, r + 9, col)
+    circle(s, hx, hy, r + 5.5, col)
     for i, (rr, off) in enumerate(((r - 0.5, 0), (r * 0.66, -2.5), (r * 0.36, -5))):
         circle(s, hx + off, hy, rr, light(col, 0.1 + 0.1 * i), shade=i == 0, sw=s.sw * 0.7)
     circle(s, hx - 8, hy + 0.5, 2.4, light(col, 0.45), shade=False, sw=1)
     for a in (35, 150, 265):
-        x, y = polar(hx, hy, r + 4.5, a)
-        poly(s, star_pts(x, y, 3.2, 1.3, 5), "#ffd54a", shade=False, sw=0.9)
+        x, y = polar(hx, hy, r + 2.5, a)
+        poly(s, star_pts(x, y, 2.8, 1.2, 5), "#ffd54a", shade=False, sw=0.9)
 
 
 def hat_aviator(b, col):
@@ -937,8 +936,8 @@ def hat_viking(b, col):
     s, hx, hy, r = b.s, b.hx, b.hy, b.r
     for sy in (-1, 1):
         path(s, "M%s %s Q%s %s %s %s Q%s %s %s %s Z" % (
-            num(hx - 4), num(hy + sy * (r - 2)), num(hx - 3), num(hy + sy * (r + 9)), num(hx + 7), num(hy + sy * (r + 12)),
-            num(hx + 1), num(hy + sy * (r + 5)), num(hx + 4), num(hy + sy * (r - 2))), "#f3ead2")
+            num(hx - 5), num(hy + sy * (r - 2)), num(hx - 6), num(hy + sy * (r + 12)), num(hx + 8), num(hy + sy * (r + 15)),
+            num(hx + 1), num(hy + sy * (r + 6)), num(hx + 5), num(hy + sy * (r - 2))), "#f3ead2")
     circle(s, hx - 0.5, hy, r + 1.5, col)
     line(s, hx - r, hy, hx + r, hy, dark(col, 0.3), 3.4, cap="butt")
     line(s, hx - 0.5, hy - r, hx - 0.5, hy + r, dark(col, 0.3), 3.4, cap="butt")
@@ -1039,7 +1038,7 @@ PLAYER_SKINS = [
     skin(111, "#6f4226", "afro", "#f07a2a", "#2a1a10", sleeve=0.5, shoes="#ffffff"),
     skin(112, "#d9a066", "short", "#f4f4f4", "#3a2010", "bandana", "#c62828",
          [("stripes", "#1f2f5a"), ("parrot", None)]),
-    skin(113, "#f3d0b0", "bald", "#5b3aa8", extras=[("beard", "#eeeeee")], hat="wizard", hat_col="#4b2d8f",
+    skin(113, "#f3d0b0", "long", "#2d3f8f", "#eeeeee", extras=[("beard", "#eeeeee")], hat="wizard", hat_col="#4b2d8f",
          style="dress", sleeve=0.95, shoes="#3a2a5a"),
     skin(114, "#e8b48a", "short", "#7a4b2a", "#3a2a1a", "aviator", "#8a5a32", [("longscarf", "#f4f4f4")],
          trim="#efe3c8", sleeve=0.95),
@@ -1183,10 +1182,14 @@ def draw_tree(s, rng):
 def draw_pine(s, rng):
     soft_shadow(s, 58, 58, 3, 3)
     col = "#2f6e3b"
-    for k, (r_out, r_in) in enumerate(((52, 36), (40, 26), (27, 16))):
-        poly(s, star_pts(0, 0, r_out, r_in, 10 - k * 2, start=k * 11.0), light(col, 0.1 * k),
+    for k, (r_out, r_in, n) in enumerate(((53, 42, 14), (40, 30, 11), (26, 18, 8))):
+        poly(s, star_pts(0, 0, r_out, r_in, n, start=k * 13.0), light(col, 0.12 * k),
              sw=s.sw if k == 0 else s.sw * 0.55)
-    circle(s, 0, 0, 6, "#7a5230", shade=False, sw=s.sw * 0.5)
+        for i in range(n):  # branch ribs
+            x0, y0 = polar(0, 0, r_in * 0.45, 360.0 * i / n + k * 13.0 - 90)
+            x1, y1 = polar(0, 0, r_out * 0.85, 360.0 * i / n + k * 13.0 - 90)
+            line(s, x0, y0, x1, y1, dark(col, 0.25), 1.4)
+    circle(s, 0, 0, 5, "#7a5230", shade=False, sw=s.sw * 0.5)
     return [circle_collider(0.45)]
 
 
@@ -1354,14 +1357,15 @@ def hash_seed(text):
 # -- decorations, details, dirt
 
 def draw_grass_tuft(s, rng):
-    for i in range(9):
-        a = -90 + rng.uniform(-55, 55)
-        ln = rng.uniform(12, 19)
-        x0 = rng.uniform(-7, 7)
-        x1, y1 = polar(x0, 6, ln, a)
-        col = [dark(GRASS, 0.25), light(GRASS, 0.15), dark(GRASS, 0.05)][i % 3]
-        stroke_path(s, "M%s 6 Q%s %s %s %s" % (num(x0), num(x0 + (x1 - x0) * 0.2), num(6 - ln * 0.6),
-                                               num(x1), num(y1)), col, 3.0)
+    # seen from above the blades splay out from a clump, curling a little as they go
+    circle(s, 0, 0, 6, dark(GRASS, 0.3), shade=False, ink=None, opacity=0.6)
+    for i in range(13):
+        a = 360.0 * i / 13 + rng.uniform(-12, 12)
+        ln = rng.uniform(11, 19)
+        x1, y1 = polar(0, 0, ln, a)
+        cx_, cy_ = polar(0, 0, ln * 0.6, a + rng.choice((-18, 18)))
+        col = [dark(GRASS, 0.28), light(GRASS, 0.18), dark(GRASS, 0.1)][i % 3]
+        stroke_path(s, "M0 0 Q%s %s %s %s" % (num(cx_), num(cy_), num(x1), num(y1)), col, 3.0)
 
 
 def draw_flowers(s, rng):
@@ -1418,12 +1422,18 @@ DECORATIONS = [
 
 def draw_moss(s, rng):
     for i in range(7):
-        x, y = rng.uniform(-9, 9), rng.uniform(-7, 7)
-        path(s, scallop_d(x, y, rng.uniform(4, 7), 6, 0.8), ["#5f8f2f", "#79a83a", "#4d7a28"][i % 3],
+        x, y = rng.uniform(-6, 6), rng.uniform(-4, 4)
+        path(s, scallop_d(x, y, rng.uniform(3.5, 5.5), 6, 0.7), ["#5f8f2f", "#79a83a", "#4d7a28"][i % 3],
              shade=False, ink=None, opacity=0.9)
 
 
 def draw_bird(s, rng):
+    s.open(transform="translate(-0.5 0) scale(0.82)")
+    draw_bird_body(s)
+    s.close()
+
+
+def draw_bird_body(s):
     col = "#7a5a44"
     poly(s, [(-6, -2.5), (-14, -3.5), (-14, 3.5), (-6, 2.5)], dark(col, 0.2), shade=False, sw=0.9)  # tail
     ellipse(s, -1, 0, 8, 5.2, col, sw=1.1)
