@@ -1497,8 +1497,8 @@ def gen_pickups(sheet):
 
     s = sheet.world(0.12, 0.3, box=100.0, sw=0)
     glint = s.linear([(0, "#ffffff", 0), (0.5, "#ffffff", 0.95), (1, "#ffffff", 0)], 0, 1, 1, 0)
-    s.el("path", d="M-5 13 Q-1 1 5 -13 Q1 -1 -5 13 Z", fill=glint)
-    s.el("path", d="M-3.5 5 L-1 0 L1 -1 L-1 1.5 Z", fill="#ffffff", opacity=0.8)
+    s.el("path", d="M-5 13 Q3.5 1.5 5 -13 Q-3.5 -1.5 -5 13 Z", fill=glint)
+    s.el("polygon", points=pts(star_pts(0, 0, 4.5, 0.9, 4, start=0)), fill="#ffffff", opacity=0.85)
     sheet.add("coin_gleam", "pickups", s, (0.12, 0.3))
 
     for name, col, marks in (("ring_timepause", "#7cc6ff", "ticks"), ("ring_magnet", "#d45cf0", "chevrons")):
@@ -1624,7 +1624,7 @@ def zombie_head(s, x, y, r):
 
 
 def badge_closer(s):
-    dashed_arc(s, 48, 60, 40, 0, 360, 16, "#ffffff", 3.5)
+    dashed_arc(s, 58, 66, 38, 0, 360, 16, "#ffffff", 3.5)
     zombie_head(s, 100, 22, 14)
     stroke_path(s, "M90 34 L74 50", INK, 8)
     stroke_path(s, "M90 34 L74 50", "#ffd43b", 4)
