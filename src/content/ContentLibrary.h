@@ -1,0 +1,72 @@
+// The authored content: templates, the two scenes and their tuning, built once at start-up.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/physics/Physics.h"
+#include "platform/scene/Template.h"
+#include "platform/scene/World.h"
+
+namespace hd {
+
+namespace Layers {
+inline constexpr int Obstacle = 8;
+inline constexpr int Zombies = 9;
+}  // namespace Layers
+
+// Drawing order of the field, back to front.
+namespace DrawOrder {
+inline constexpr int Ground = -100;
+inline constexpr int Decoration = 1;
+inline constexpr int Dirt = 2;
+inline constexpr int Obstacle = 3;
+inline constexpr int Detail = 4;
+inline constexpr int Coin = 5;
+inline constexpr int Gleam = 6;
+inline constexpr int Ring = 7;
+inline constexpr int Zombie = 8;
+inline constexpr int AfterImage = 9;
+inline constexpr int Player = 10;
+inline constexpr int Bubble = 11;
+}  // namespace DrawOrder
+
+struct ObstacleKind {
+    std::string Kind;
+    float Rarity = 0;
+    std::unique_ptr<Template> Made;
+};
+
+struct RunTemplates {
+    std::unique_ptr<Template> Zombie, Coin, PickupText, Sprint, Timepause, Magnet, Shield, Hit, Dirt;
+    std::vector<std::unique_ptr<Template>> Details;
+    std::vector<ObstacleKind> Obstacles;
+};
+
+class ContentLibrary {
+public:
+    // Half the view height of the run camera, and the ground segments' cell and drawn sizes.
+    static constexpr float RunViewHalfHeight = 4.0f;
+    static constexpr float SegmentCellWidth = 7.2f, SegmentCellHeight = 4.8f;
+    static constexpr float SegmentDrawWidth = 14.4f, SegmentDrawHeight = 9.6f;
+
+    // Needs the sprite library loaded (with pixels or metadata only).
+    ContentLibrary();
+    ContentLibrary(const ContentLibrary&) = delete;
+    ContentLibrary& operator=(const ContentLibrary&) = delete;
+
+    // Scene 0 is the menu, scene 1 the run.
+    void RegisterScenes(World& world) const;
+    const RunTemplates& Run() const { return run_; }
+
+private:
+    RunTemplates run_;
+};
+
+void BuildMenuScene(World& world, const ContentLibrary& content);
+void BuildRunScene(World& world, const ContentLibrary& content);
+// Run templates, built from the asset manifest.
+RunTemplates BuildRunTemplates();
+
+}  // namespace hd

@@ -1,0 +1,50 @@
+// The shop: skins, zombie skins, abilities and upgrades bought with the balance, and equipped.
+#pragma once
+
+#include <vector>
+
+#include "platform/scene/Ref.h"
+
+namespace hd {
+
+class MainMenu;
+
+class Shop : public ComponentBase<Shop> {
+public:
+    std::vector<Ref<Transform>> Skins;
+    std::vector<Ref<Transform>> ZombieSkins;
+    std::vector<Ref<Transform>> Abilities;
+    std::vector<Ref<Transform>> AbilityUpgrades;
+    Ref<SceneObject> ShopButtons;
+    Ref<SceneObject> ShopSkins;
+    Ref<SceneObject> ShopZombieSkins;
+    Ref<SceneObject> ShopAbilities;
+    Ref<SceneObject> ShopSlider;
+    Ref<MainMenu> MenuSounds;
+    int MenuNum = 0;
+
+    static int SkinPrice(int index);
+    static int ZombieSkinPrice(int index);
+    static int AbilityPrice(int index);
+    static int UpgradePrice(int slot);
+
+    void BeforeFirstFrame() override;
+
+    void BuySkin(int Num);
+    void BuyZombieSkin(int Num);
+    void BuyAbility(int Num);
+    void BuyAbilityUpgrade(int Num);
+    void SkinsButton();
+    void ZombieSkinsButton();
+    void AbilitiesButton();
+    void BackButton();
+
+private:
+    // Takes the price if the item is not owned yet; false when it cannot be afforded.
+    bool Pay(std::vector<bool>& owned, int index, int price, const Ref<Transform>& widget, const char* kind);
+    void OpenList(const Ref<SceneObject>& list, bool withSlider);
+
+    bool ShouldSave = false;
+};
+
+}  // namespace hd
