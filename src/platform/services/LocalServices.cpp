@@ -50,7 +50,9 @@ void LocalServices::Authenticate(std::function<void(bool ok)> done) {
 }
 
 void LocalServices::ReportAchievement(const std::string& id, double percent, std::function<void(bool ok)> done) {
-    bool ok = IsSignedIn() && InCatalogue(id) && (!(percent >= 100) || store_.Unlock(id, UnixNow()));
+    bool ok = IsSignedIn() && InCatalogue(id);
+    // Progress below 100 percent is not kept; NaN never unlocks.
+    if (ok && percent >= 100) ok = store_.Unlock(id, UnixNow());
     Answer(std::move(done), ok);
 }
 
