@@ -1,1 +1,6 @@
-# Sources of services.
+target_sources(platform PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/GameServices.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CompletionQueue.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SqlStatement.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LocalStore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LocalServices.cpp)

@@ -1,1 +1,3 @@
-# Tests of services.
+target_sources(platform_tests PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/CompletionQueueTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LocalServicesTest.cpp)

@@ -1,0 +1,366 @@
+// The local provider on a temporary database file: sign-in, reports, saved games, two devices, bad files.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <tuple>
+
+#include "platform/services/LocalServices.h"
+
+namespace hd {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+constexpr double Latency = 0.5;
+
+class LocalServicesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        world.GameClock().SetFixedStep(0.25);
+        world.AddSystem(&queue);
+        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::erase_if(test, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
+        dir = fs::temp_directory_path() / ("hd-services-" + std::to_string(getpid()) + "-" + test);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        db = (dir / "account.db").string();
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    LocalServices& Provider(bool offline = false, bool savedGames = true, std::string path = "") {
+        providers.push_back(std::make_unique<LocalServices>(path.empty() ? db : path, queue, Latency, offline));
+        LocalServices& s = *providers.back();
+        s.SetCatalogue({{"first", "First", "Light a fire"}, {"night", "Night", "Survive a night"}});
+        s.SetBoards({{"days", "Days survived"}});
+        s.Configure({.SavedGames = savedGames});
+        s.Initialise();
+        return s;
+    }
+
+    // Runs frames until the request answers, and gives what it answered.
+    template <class... R, class Call>
+    std::tuple<R...> Await(Call call) {
+        std::optional<std::tuple<R...>> got;
+        call([&](R... r) { got.emplace(std::move(r)...); });
+        EXPECT_FALSE(got) << "answered inside the call";
+        for (int i = 0; i < 100 && !got; ++i) world.Frame(0);
+        if (!got) ADD_FAILURE() << "never answered";
+        return got.value_or(std::tuple<R...>{});
+    }
+    bool SignIn(LocalServices& s) {
+        return std::get<0>(Await<bool>([&](auto done) { s.Authenticate(done); }));
+    }
+    bool Unlock(LocalServices& s, const std::string& id, double percent = 100) {
+        return std::get<0>(Await<bool>([&](auto done) { s.ReportAchievement(id, percent, done); }));
+    }
+    bool PostScore(LocalServices& s, int64_t score, const std::string& board = "days") {
+        return std::get<0>(Await<bool>([&](auto done) { s.ReportScore(board, score, done); }));
+    }
+    std::tuple<RequestStatus, SavedGame> Open(LocalServices& s, const std::string& name = "slot") {
+        return Await<RequestStatus, SavedGame>([&](auto done) {
+            s.OpenSavedGame(name, DataSource::CacheOrNetwork, ConflictPolicy::LongestPlayedTime, done);
+        });
+    }
+    std::tuple<RequestStatus, Bytes> Read(LocalServices& s, const SavedGame& game) {
+        return Await<RequestStatus, Bytes>([&](auto done) { s.ReadSavedGame(game, done); });
+    }
+    std::tuple<RequestStatus, SavedGame> Commit(LocalServices& s, const SavedGame& game, double played, Bytes data) {
+        return Await<RequestStatus, SavedGame>([&](auto done) { s.CommitSavedGame(game, {played}, data, done); });
+    }
+    // Opens, commits and answers the commit's result.
+    std::tuple<RequestStatus, SavedGame> Save(LocalServices& s, double played, Bytes data) {
+        return Commit(s, std::get<1>(Open(s)), played, std::move(data));
+    }
+    Bytes Load(LocalServices& s) { return std::get<1>(Read(s, std::get<1>(Open(s)))); }
+    static std::vector<bool> Unlocked(LocalServices& s) {
+        std::vector<bool> flags;
+        for (const AchievementState& a : s.Achievements()) flags.push_back(a.Unlocked);
+        return flags;
+    }
+
+    CompletionQueue queue;
+    World world;
+    fs::path dir;
+    std::string db;
+    std::vector<std::unique_ptr<LocalServices>> providers;
+};
+
+TEST_F(LocalServicesTest, SignInCompletesAfterTheLatencyByTheGameClock) {
+    LocalServices& s = Provider();
+    s.MakeActive();
+    EXPECT_EQ(GameServices::Active(), &s);
+    std::vector<std::pair<bool, bool>> answers;  // ok, signed in when told
+    s.Authenticate([&](bool ok) { answers.push_back({ok, s.IsSignedIn()}); });
+    world.Frame(0);
+    EXPECT_FALSE(s.IsSignedIn()) << "0.25 s of 0.5 s";
+    EXPECT_TRUE(answers.empty());
+    world.Frame(0);
+    EXPECT_TRUE(s.IsSignedIn());
+    EXPECT_EQ(answers, (std::vector<std::pair<bool, bool>>{{true, true}}));
+    providers.clear();
+    EXPECT_EQ(GameServices::Active(), nullptr) << "a destroyed provider is no longer active";
+}
+
+TEST_F(LocalServicesTest, OfflineProviderNeverSignsIn) {
+    LocalServices& s = Provider(true);
+    EXPECT_FALSE(SignIn(s));
+    EXPECT_FALSE(s.IsSignedIn());
+    EXPECT_FALSE(Unlock(s, "first"));
+    EXPECT_EQ(Unlocked(Provider()), (std::vector<bool>{false, false}));
+}
+
+TEST_F(LocalServicesTest, AchievementReports) {
+    struct Case {
+        const char* what;
+        bool signedIn;
+        const char* id;
+        double percent;
+        bool ok;
+        std::vector<bool> unlocked;
+    };
+    const Case cases[] = {
+        {"signed out", false, "first", 100, false, {false, false}},
+        {"full", true, "night", 100, true, {false, true}},
+        {"partial", true, "night", 99.9, true, {false, false}},
+        {"not in the catalogue", true, "nope", 100, false, {false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(db);
+        providers.clear();
+        LocalServices& s = Provider();
+        if (c.signedIn) {
+            ASSERT_TRUE(SignIn(s));
+        }
+        EXPECT_EQ(Unlock(s, c.id, c.percent), c.ok);
+        EXPECT_EQ(Unlocked(s), c.unlocked);
+    }
+}
+
+TEST_F(LocalServicesTest, UnlockingTwiceSucceedsAndKeepsItUnlocked) {
+    LocalServices& s = Provider();
+    ASSERT_TRUE(SignIn(s));
+    EXPECT_TRUE(Unlock(s, "first"));
+    EXPECT_TRUE(Unlock(s, "first"));
+    EXPECT_TRUE(Unlock(s, "first", 10)) << "a lower report does not lock it again";
+    EXPECT_EQ(Unlocked(s), (std::vector<bool>{true, false}));
+    auto states = s.Achievements();
+    EXPECT_EQ(states[0].Title, "First");
+    EXPECT_EQ(states[1].Description, "Survive a night");
+}
+
+TEST_F(LocalServicesTest, ScoresAreStoredPerPostOnlyWhileSignedIn) {
+    LocalServices& s = Provider();
+    EXPECT_FALSE(PostScore(s, 99)) << "signed out";
+    ASSERT_TRUE(SignIn(s));
+    for (int64_t score : {30, 10, 30, 20}) EXPECT_TRUE(PostScore(s, score));
+    EXPECT_FALSE(PostScore(s, 5, "nope")) << "unknown board";
+    std::vector<int64_t> top;
+    for (const ScorePost& p : s.TopScores("days", 3)) top.push_back(p.Score);
+    EXPECT_EQ(top, (std::vector<int64_t>{30, 30, 20}));
+    EXPECT_EQ(s.TopScores("days", 10).size(), 4u);
+    EXPECT_GT(s.TopScores("days", 1)[0].PostedAt, 0);
+    EXPECT_EQ(s.BestScore("days"), 30);
+    EXPECT_EQ(s.BestScore("nope"), std::nullopt);
+}
+
+TEST_F(LocalServicesTest, SavedGameRoundTrip) {
+    LocalServices& s = Provider();
+    ASSERT_TRUE(SignIn(s));
+    auto [opened, fresh] = Open(s);
+    EXPECT_EQ(opened, RequestStatus::Success);
+    EXPECT_EQ(fresh.Name, "slot");
+    EXPECT_EQ(fresh.Version, 0);
+    EXPECT_TRUE(fresh.Open);
+    EXPECT_EQ(Read(s, fresh), std::make_tuple(RequestStatus::Success, Bytes{}));
+
+    Bytes data = {0, 1, 2, 255, 0};
+    auto [committed, closed] = Commit(s, fresh, 42.5, data);
+    EXPECT_EQ(committed, RequestStatus::Success);
+    EXPECT_EQ(closed.Version, 1);
+    EXPECT_EQ(closed.PlayedSeconds, 42.5);
+    EXPECT_FALSE(closed.Open) << "a commit closes the snapshot";
+    EXPECT_EQ(std::get<0>(Commit(s, closed, 50, {9})), RequestStatus::Failure);
+
+    auto [_, again] = Open(s);
+    EXPECT_EQ(again.Version, 1);
+    EXPECT_EQ(again.PlayedSeconds, 42.5);
+    EXPECT_EQ(Read(s, again), std::make_tuple(RequestStatus::Success, data));
+    EXPECT_EQ(std::get<1>(Save(s, 60, {})).Version, 2);
+    EXPECT_EQ(Load(s), Bytes{}) << "an empty commit stores empty data";
+}
+
+TEST_F(LocalServicesTest, SavedGamesRefusedWithoutSignInOrSetUp) {
+    struct Case {
+        const char* what;
+        bool offline, savedGames, signIn;
+    };
+    const Case cases[] = {
+        {"signed out", false, true, false},
+        {"saved games not configured", false, false, true},
+        {"offline", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LocalServices& s = Provider(c.offline, c.savedGames);
+        if (c.signIn) SignIn(s);
+        SavedGame open{"slot", 0, 0, true};
+        EXPECT_EQ(std::get<0>(Open(s)), RequestStatus::Failure);
+        EXPECT_EQ(std::get<0>(Read(s, open)), RequestStatus::Failure);
+        EXPECT_EQ(std::get<0>(Commit(s, open, 10, {1})), RequestStatus::Failure);
+    }
+    LocalServices& good = Provider();
+    ASSERT_TRUE(SignIn(good));
+    EXPECT_EQ(std::get<1>(Open(good)).Version, 0) << "nothing was stored";
+}
+
+TEST_F(LocalServicesTest, LongestPlayedTimeWins) {
+    struct Case {
+        double played;
+        double keptPlayed;
+        int64_t keptVersion;
+        Bytes keptData;
+    };
+    const Case cases[] = {
+        {150, 150, 2, {2}},
+        {100, 100, 2, {2}},
+        {50, 100, 1, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.played);
+        fs::remove(db);
+        providers.clear();
+        LocalServices& s = Provider();
+        ASSERT_TRUE(SignIn(s));
+        ASSERT_EQ(std::get<1>(Save(s, 100, {1})).Version, 1);
+        auto [status, kept] = Save(s, c.played, {2});
+        EXPECT_EQ(status, RequestStatus::Success);
+        EXPECT_EQ(kept.PlayedSeconds, c.keptPlayed);
+        EXPECT_EQ(kept.Version, c.keptVersion);
+        EXPECT_EQ(Load(s), c.keptData);
+    }
+}
+
+TEST_F(LocalServicesTest, TwoDevicesOnOneDatabaseSeeEachOther) {
+    LocalServices& phone = Provider();
+    LocalServices& tablet = Provider();
+    ASSERT_TRUE(SignIn(phone));
+    ASSERT_TRUE(SignIn(tablet));
+
+    ASSERT_EQ(std::get<1>(Save(phone, 10, {1, 1})).Version, 1);
+    auto [status, seen] = Open(tablet);
+    EXPECT_EQ(seen.Version, 1);
+    EXPECT_EQ(seen.PlayedSeconds, 10);
+    EXPECT_EQ(std::get<1>(Read(tablet, seen)), (Bytes{1, 1}));
+
+    // Both hold version 1; the tablet plays longer and commits first, the phone's stale commit loses.
+    SavedGame phoneCopy = std::get<1>(Open(phone));
+    ASSERT_EQ(std::get<1>(Commit(tablet, seen, 50, {2})).Version, 2);
+    auto [late, kept] = Commit(phone, phoneCopy, 30, {3});
+    EXPECT_EQ(late, RequestStatus::Success);
+    EXPECT_EQ(kept.Version, 2);
+    EXPECT_EQ(kept.PlayedSeconds, 50);
+    EXPECT_EQ(Load(phone), Bytes{2});
+
+    EXPECT_TRUE(Unlock(tablet, "night"));
+    EXPECT_TRUE(PostScore(phone, 7));
+    EXPECT_EQ(Unlocked(phone), (std::vector<bool>{false, true}));
+    EXPECT_EQ(tablet.BestScore("days"), 7);
+}
+
+// One device saving over and over with no latency; tells whether every commit went through.
+bool CommitMany(const std::string& db, int count) {
+    CompletionQueue queue;
+    LocalServices s(db, queue, 0, false);
+    s.Configure({.SavedGames = true});
+    bool ok = false;
+    s.Authenticate([&](bool signedIn) { ok = signedIn; });
+    queue.DeliverAll();
+    for (int i = 0; i < count && ok; ++i) {
+        SavedGame game;
+        s.OpenSavedGame("slot", DataSource::CacheOrNetwork, ConflictPolicy::LongestPlayedTime,
+                        [&](RequestStatus status, SavedGame g) { ok = status == RequestStatus::Success; game = g; });
+        queue.DeliverAll();
+        s.CommitSavedGame(game, {1}, {static_cast<uint8_t>(i)},
+                          [&](RequestStatus status, SavedGame) { ok = ok && status == RequestStatus::Success; });
+        queue.DeliverAll();
+    }
+    return ok;
+}
+
+TEST_F(LocalServicesTest, TwoProcessesSavingAtOnceBothGetThrough) {
+    constexpr int Commits = 100;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    bool ok = CommitMany(db, Commits);
+    if (child == 0) _exit(ok ? 0 : 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    LocalServices& s = Provider();
+    ASSERT_TRUE(SignIn(s));
+    EXPECT_EQ(std::get<1>(Open(s)).Version, 2 * Commits) << "equal played time: every commit replaced the last";
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+void MakeNewerSchema(const fs::path& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, "CREATE TABLE schema_version (version INTEGER NOT NULL); INSERT INTO schema_version VALUES (2);",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+// A good database whose third page (a table nothing reads at start-up) is overwritten.
+void MakeDamaged(const fs::path& path) {
+    LocalStore(path.string()).Ready();
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    unsigned char header[18];
+    file.read(reinterpret_cast<char*>(header), sizeof header);
+    std::streamoff pageSize = header[16] << 8 | header[17];
+    file.seekp(2 * pageSize);
+    file << std::string(64, '\xff');
+}
+
+TEST_F(LocalServicesTest, UnusableDatabaseDegradesToOffline) {
+    struct Case {
+        const char* what;
+        std::function<fs::path(const fs::path&)> make;
+    };
+    const Case cases[] = {
+        {"not a database", [](const fs::path& d) { WriteFile(d / "bad.db", std::string(8192, 'x')); return d / "bad.db"; }},
+        {"a folder", [](const fs::path& d) { fs::create_directory(d / "folder.db"); return d / "folder.db"; }},
+        {"missing folder", [](const fs::path& d) { return d / "missing" / "account.db"; }},
+        {"damaged pages", [](const fs::path& d) { MakeDamaged(d / "damaged.db"); return d / "damaged.db"; }},
+        {"newer schema", [](const fs::path& d) { MakeNewerSchema(d / "newer.db"); return d / "newer.db"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = c.make(dir).string();
+        ::testing::internal::CaptureStderr();
+        LocalServices& s = Provider(false, true, path);
+        EXPECT_TRUE(s.Offline());
+        EXPECT_FALSE(SignIn(s));
+        EXPECT_FALSE(PostScore(s, 1));
+        EXPECT_EQ(std::get<0>(Open(s)), RequestStatus::Failure);
+        EXPECT_EQ(Unlocked(s), (std::vector<bool>{false, false}));
+        EXPECT_EQ(s.BestScore("days"), std::nullopt);
+        std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find(path), std::string::npos) << log;
+    }
+}
+
+}  // namespace
+}  // namespace hd
