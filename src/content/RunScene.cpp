@@ -1,0 +1,216 @@
+// The run scene: the character, camera and ground, the HUD, and the death and pause panel.
+#include <string>
+
+#include "content/ContentLibrary.h"
+#include "content/UiBuild.h"
+#include "pickups/DirtSpawner.h"
+#include "pickups/ViewPlayer.h"
+#include "platform/audio/AudioLibrary.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/input/Input.h"
+#include "platform/render/Animator.h"
+#include "platform/render/Camera.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "profile/SavingText.h"
+#include "run/PlayerMovementNew.h"
+
+namespace hd {
+namespace {
+
+std::string Pad(int i) { return (i < 10 ? "0" : "") + std::to_string(i); }
+
+AudioSource& AddAudio(World& world, const char* name, const char* clip, bool music) {
+    AudioSource& source = world.Create(name).Add<AudioSource>();
+    source.Clip = clip ? AudioLibrary::Find(clip) : nullptr;
+    source.Loop = music;
+    source.IsMusic = music;
+    return source;
+}
+
+void BuildGround(World& world, ViewPlayer& view) {
+    for (int i = 0; i < 6; ++i) {
+        SceneObject& segment = world.Create("Grass Segment " + std::to_string(i));
+        float x = (static_cast<float>(i % 3) - 1) * ContentLibrary::SegmentCellWidth;
+        float y = (static_cast<float>(i / 3) - 0.5f) * ContentLibrary::SegmentCellHeight;
+        segment.Trans().SetPosition({x, y, 0});
+        SpriteRenderer& ground = segment.Add<SpriteRenderer>();
+        ground.SetSprite(SpriteNamed("ground_tile"));
+        ground.Order = DrawOrder::Ground;
+        // Drawn larger than its cell with a texture whose period is the cell, so overlaps are seamless.
+        ground.TiledSize = {ContentLibrary::SegmentDrawWidth, ContentLibrary::SegmentDrawHeight};
+        view.GrassSegments[static_cast<std::size_t>(i)] = Ref<Transform>(segment.Trans());
+    }
+}
+
+SceneObject& BuildPlayer(World& world, const RunTemplates& run, PlayerMovementNew*& controller) {
+    SceneObject& player = world.Create("Player");
+    SceneObject& art = world.Create("Player Art", &player);
+    SpriteRenderer& sprite = art.Add<SpriteRenderer>();
+    sprite.Order = DrawOrder::Player;
+    Animator& anim = art.Add<Animator>();
+    anim.SetEnabled(false);
+    DirtSpawner& dirt = art.Add<DirtSpawner>();
+    dirt.SetEnabled(false);
+    SceneObject& spawn1 = world.Create("Dirt Spawn 1", &player);
+    spawn1.Trans().SetLocalPosition({-0.28f, 0.16f, 0});
+    SceneObject& spawn2 = world.Create("Dirt Spawn 2", &player);
+    spawn2.Trans().SetLocalPosition({-0.28f, -0.16f, 0});
+    dirt.DirtSpawn1 = Ref<Transform>(spawn1.Trans());
+    dirt.DirtSpawn2 = Ref<Transform>(spawn2.Trans());
+    dirt.DirtObject = run.Dirt.get();
+    for (int i = 0; i < 7; ++i) dirt.DirtSprites[static_cast<std::size_t>(i)] = SpriteNamed("dirt_" + std::to_string(i));
+
+    PlayerMovementNew& p = player.Add<PlayerMovementNew>();
+    p.VarTransform = Ref<Transform>(player.Trans());
+    p.OwnSprite = Ref<SpriteRenderer>(sprite);
+    p.OwnAnim = Ref<Animator>(anim);
+    for (int i = 0; i < 18; ++i) {
+        auto slot = static_cast<std::size_t>(i);
+        p.StandingSprite[slot] = SpriteNamed("player_" + Pad(i) + "_stand");
+        p.SkinAnimations[slot] = "Skin " + std::to_string(i) + " Walk";
+        p.ZombieAnimations[slot] = "Zombie Skin " + std::to_string(i);
+    }
+    p.CoinObject = run.Coin.get();
+    p.ZombieVar = run.Zombie.get();
+    p.SprintSprite = run.Sprint.get();
+    p.TimepauseSprite = run.Timepause.get();
+    p.MagnetSprite = run.Magnet.get();
+    p.ShieldSprite = run.Shield.get();
+    for (const ObstacleKind& kind : run.Obstacles) {
+        p.ObjectsList.push_back(kind.Made.get());
+        p.ObjectRarity.push_back(kind.Rarity);
+    }
+    p.ObjectLayerMask = LayerBit(Layers::Obstacle);
+    p.PhaseIcon = SpriteNamed("icon_phase");
+    p.TimepauseIcon = SpriteNamed("icon_timepause");
+    p.MagnetIcon = SpriteNamed("icon_magnet");
+    p.ShieldIcon = SpriteNamed("icon_shield");
+    p.MenuButtonPressed = {AudioLibrary::Find("click_0"), AudioLibrary::Find("click_1")};
+    p.CoinSound = AudioLibrary::Find("coin");
+    controller = &p;
+    return player;
+}
+
+void BuildHud(World& world, SceneObject& canvas, PlayerMovementNew& p) {
+    SceneObject& timeBox = Widget(world, canvas, "Survive Time", {0.5f, 1}, {0, -70}, {420, 100});
+    AddImage(timeBox, "panel", true, Palette::Shade);
+    SceneObject& timeText = FullWidget(world, timeBox, "Text");
+    p.SurviveTime = Ref<Text>(AddText(timeText, "0.0", 60, Palette::Cream));
+
+    SceneObject& coins = Widget(world, canvas, "Coins", {0, 1}, {40, -70}, {260, 90}, {0, 0.5f});
+    AddImage(coins, "panel", true, Palette::Shade);
+    SceneObject& icon = Widget(world, coins, "Icon", {0, 0.5f}, {50, 0}, {64, 64});
+    AddImage(icon, "coin_icon");
+    SceneObject& count = Widget(world, coins, "Text", {0, 0.5f}, {100, 0}, {150, 80}, {0, 0.5f});
+    p.CoinText = Ref<Text>(AddText(count, "0", 56, Palette::Gold, TextAlign::Left));
+
+    SceneObject& controls = FullWidget(world, canvas, "JoystickControls");
+    p.JoystickControls = Ref<SceneObject>(controls);
+    SceneObject& base = Widget(world, controls, "Joystick", {0, 0}, {450, 450}, {280, 280});
+    AddImage(base, "joystick_base").RaycastTarget = false;
+    SceneObject& knob = Widget(world, base, "Knob", {0.5f, 0.5f}, {0, 0}, {120, 120});
+    AddImage(knob, "joystick_knob").RaycastTarget = false;
+    p.Joystick = Ref<RectTransform>(base.Get<RectTransform>());
+    p.Joystick2 = Ref<Transform>(knob.Trans());
+
+    SceneObject& button = Widget(world, canvas, "AbilityButton", {1, 0}, {-260, 280}, {220, 220});
+    AddImage(button, "ability_button");
+    p.AbilityButton = Ref<Transform>(button.Trans());
+    SceneObject& iconObject = Widget(world, button, "Icon", {0.5f, 0.5f}, {0, 0}, {140, 140});
+    p.AbilityIcon = Ref<Image>(AddImage(iconObject, "icon_sprint"));
+    SceneObject& frame = Widget(world, button, "Bar Frame", {0.5f, 0}, {0, -40}, {200, 28});
+    AddImage(frame, "ability_bar_frame");
+    SceneObject& bar = Widget(world, frame, "Bar", {0, 0.5f}, {0, 0}, {200, 28}, {0, 0.5f});
+    AddImage(bar, "ability_bar_fill");
+    bar.Trans().SetLocalScale(Vec3{0, 1, 1});
+    p.AbiltyBarTransform = Ref<Transform>(bar.Trans());
+    p.CanvasTrans = Ref<Transform>(canvas.Trans());
+}
+
+void BuildDeathScreen(World& world, SceneObject& canvas, PlayerMovementNew& p) {
+    SceneObject& stats = Widget(world, canvas, "DeathStats", {0.5f, 1}, {0, -300}, {980, 330});
+    AddImage(stats, "panel", true, {1, 1, 1, 0.92f});
+    SceneObject& survive = Widget(world, stats, "Survival", {0.5f, 1}, {0, -90}, {900, 150});
+    p.DeathSurviveText = Ref<Text>(AddText(survive, "", 52, Palette::Cream));
+    SceneObject& coinLines = Widget(world, stats, "Coins", {0.5f, 0}, {0, 90}, {900, 150});
+    p.DeathCoinsText = Ref<Text>(AddText(coinLines, "", 52, Palette::Gold));
+    stats.SetActive(false);
+    p.DeathStats = Ref<SceneObject>(stats);
+
+    SceneObject& panel = Widget(world, canvas, "DeathButtons", {0, 0}, {-2000, 0}, {1920, 1080}, {0, 0});
+    p.DeathButtons = Ref<SceneObject>(panel);
+    p.DeathButtonsTrans = Ref<Transform>(panel.Trans());
+    Ref<PlayerMovementNew> run(p);
+    auto make = [&](const char* name, const char* label, Vec2 pos, Vec2 size, void (PlayerMovementNew::*op)()) {
+        Button& b = AddButton(world, panel, name, label, {0.5f, 0.5f}, pos, size, [run, op] {
+            if (run) (run.Get()->*op)();
+        });
+        b.Interactable = false;
+        return &b;
+    };
+    p.FRbutton = Ref<Button>(make("FreeRevive", "Free Revive", {0, -20}, {620, 130}, &PlayerMovementNew::Revive));
+    p.ResumeButton = Ref<Button>(make("Resume", "Resume", {0, -20}, {620, 130}, &PlayerMovementNew::ResumeGame));
+    p.RestartButton = Ref<Button>(make("Restart", "Restart", {-230, -180}, {420, 120}, &PlayerMovementNew::Restart));
+    p.MenuButton = Ref<Button>(make("Menu", "Menu", {230, -180}, {420, 120}, &PlayerMovementNew::LoadMenu));
+    p.LeaderboardsButton =
+        Ref<Button>(make("Leaderboards", "Leaderboard", {0, -330}, {560, 110}, &PlayerMovementNew::ShowLeaderboards));
+    p.FreeReviveButton = Ref<SceneObject>(p.FRbutton->Object());
+    p.PauseButton = Ref<SceneObject>(p.ResumeButton->Object());
+    p.LeaderboardsButtonGO = Ref<SceneObject>(p.LeaderboardsButton->Object());
+    p.FreeReviveButton->SetActive(false);
+    p.PauseButton->SetActive(false);
+    panel.SetActive(false);
+}
+
+void BuildSavingText(World& world, SceneObject& canvas) {
+    SceneObject& saving = Widget(world, canvas, "Saving Text", {1, 1}, {-40, -40}, {300, 70}, {1, 1});
+    Text& text = AddText(saving, "Saving", 44, Palette::Cream, TextAlign::Right);
+    saving.Add<SavingText>().OwnText = Ref<Text>(text);
+}
+
+// "Move" reads 1 while a finger is within the ability button's reach, or Space is held.
+void DefineMoveAxis(World& world, const Ref<Transform>& button) {
+    world.GetInput().DefineAxis("Move", [button] {
+        if (Input::KeyHeld(Key::Space)) return 1.0f;
+        if (!button) return 0.0f;
+        Vec2 centre = button->Position().XY();
+        for (const Touch& t : Input::Touches()) {
+            if ((t.Position - centre).Length() < t.Radius + 110 + t.RadiusVariance) return 1.0f;
+        }
+        return 0.0f;
+    });
+}
+
+}  // namespace
+
+void BuildRunScene(World& world, const ContentLibrary& content) {
+    const RunTemplates& run = content.Run();
+    SceneObject& cameraObject = world.Create("Main Camera");
+    Camera& camera = cameraObject.Add<Camera>();
+    camera.IsMain = true;
+    camera.OrthographicSize = ContentLibrary::RunViewHalfHeight;
+    ViewPlayer& view = cameraObject.Add<ViewPlayer>();
+    view.VarTransform = Ref<Transform>(cameraObject.Trans());
+    BuildGround(world, view);
+
+    PlayerMovementNew* p = nullptr;
+    SceneObject& player = BuildPlayer(world, run, p);
+    view.PlayerTrans = Ref<Transform>(player.Trans());
+    p->MusicAudio = Ref<AudioSource>(AddAudio(world, "Music", "run_loop", true));
+    p->SoundEffects = Ref<AudioSource>(AddAudio(world, "Sound Effects", nullptr, false));
+    p->AbilitySoundEffects = Ref<AudioSource>(AddAudio(world, "Ability Sound", "ability", false));
+
+    SceneObject& canvas = world.Create("Canvas");
+    canvas.Add<Canvas>();
+    BuildHud(world, canvas, *p);
+    BuildDeathScreen(world, canvas, *p);
+    BuildSavingText(world, canvas);
+    DefineMoveAxis(world, p->AbilityButton);
+}
+
+}  // namespace hd
