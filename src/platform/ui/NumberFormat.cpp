@@ -37,7 +37,8 @@ std::string ExactDecimal(double v) {
     // A double's last mantissa bit weighs 2^(exponent - 53), which needs that many fraction digits.
     int fractionDigits = std::max(2, std::min(1074, 53 - exponent));
     std::string buffer(330 + fractionDigits, '\0');
-    auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v, std::chars_format::fixed, fractionDigits);
+    auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), v, std::chars_format::fixed, fractionDigits);
     buffer.resize(result.ptr - buffer.data());
     return buffer;
 }
@@ -60,7 +61,8 @@ std::string FormatN1(double v) {
 }
 
 std::string FormatInt(long long v) {
-    unsigned long long magnitude = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    unsigned long long magnitude =
+        v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
     return (v < 0 ? "-" : "") + Grouped(std::to_string(magnitude));
 }
 

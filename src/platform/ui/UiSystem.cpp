@@ -92,7 +92,8 @@ void UiSystem::Lift(const TouchEdge& up) {
 
 void UiSystem::Drag(const std::vector<Touch>& touches) {
     for (const Press& press : presses_) {
-        auto touch = std::find_if(touches.begin(), touches.end(), [&](const Touch& t) { return t.FingerId == press.Finger; });
+        auto touch =
+            std::find_if(touches.begin(), touches.end(), [&](const Touch& t) { return t.FingerId == press.Finger; });
         Component* component = press.Control.Get();
         if (touch != touches.end() && component) dynamic_cast<Control*>(component)->PressMoved(touch->Position);
     }
@@ -101,13 +102,20 @@ void UiSystem::Drag(const std::vector<Touch>& touches) {
 void UiSystem::Paint(Painter& painter) {
     std::vector<WidgetStep> steps = WalkWidgets();
     for (const WidgetStep& s : steps) {
-        if (s.What == WidgetStep::Kind::Widget) ForEachEnabled<Button>(*s.Object, [](const Button& b) { b.ApplyLook(); });
+        if (s.What == WidgetStep::Kind::Widget)
+            ForEachEnabled<Button>(*s.Object, [](const Button& b) { b.ApplyLook(); });
     }
     for (const WidgetStep& s : steps) {
         switch (s.What) {
-            case WidgetStep::Kind::Widget: PaintGraphics(painter, *s.Object); break;
-            case WidgetStep::Kind::ClipBegin: painter.PushClip(s.Area); break;
-            case WidgetStep::Kind::ClipEnd: painter.PopClip(); break;
+            case WidgetStep::Kind::Widget:
+                PaintGraphics(painter, *s.Object);
+                break;
+            case WidgetStep::Kind::ClipBegin:
+                painter.PushClip(s.Area);
+                break;
+            case WidgetStep::Kind::ClipEnd:
+                painter.PopClip();
+                break;
         }
     }
 }
@@ -141,7 +149,8 @@ bool UiSystem::IsPressable(const SceneObject& object, std::string* why) {
     SceneObject* hit = HitTest(centre);
     if (!hit) return fail("nothing takes presses at its centre");
     // With a control the press must land on that control; without, on the object or inside it.
-    bool reaches = control ? NearestControl(*hit) == control : hit == &object || object.Trans().IsAncestorOf(hit->Trans());
+    bool reaches =
+        control ? NearestControl(*hit) == control : hit == &object || object.Trans().IsAncestorOf(hit->Trans());
     if (!reaches) return fail("covered by " + hit->Path());
     if (why) why->clear();
     return true;

@@ -18,17 +18,17 @@ TEST(NumberFormatTest, FormatN1RoundsHalvesAwayFromZeroOnTheExactValueAndGroupsT
     const Case cases[] = {
         {0, "0.0"},
         {0.05, "0.1"},
-        {2.25, "2.3"},    // an exact tie: printf would round it to even
+        {2.25, "2.3"},  // an exact tie: printf would round it to even
         {0.25, "0.3"},
         {-2.25, "-2.3"},
-        {0.35, "0.3"},    // really 0.34999...: scaling by ten first would round it up
-        {0.95, "0.9"},    // really 0.94999...
+        {0.35, "0.3"},  // really 0.34999...: scaling by ten first would round it up
+        {0.95, "0.9"},  // really 0.94999...
         {75.36, "75.4"},
         {1234.56, "1,234.6"},
         {-1234.5, "-1,234.5"},
         {999.95, "1,000.0"},  // really 999.95000...0455: the carry runs into a new group
         {9.96, "10.0"},
-        {-0.04, "0.0"},   // no negative zero
+        {-0.04, "0.0"},  // no negative zero
         {-0.0, "0.0"},
         {1e7, "10,000,000.0"},
         {123456.0, "123,456.0"},

@@ -38,8 +38,8 @@ TEST_F(PressRoutingTest, TheTopmostRaycastTargetTakesThePress) {
         const char* expected;  // "" when nothing is clicked
     };
     const Case cases[] = {
-        {{10, 10}, "topmost"}, {{60, 60}, "under"},     {{150, 150}, "over"},     {{250, 250}, "over"},
-        {{10, 160}, "under"},  {{410, 10}, "child"},    {{550, 150}, "parent"},   {{715, 15}, "bare"},
+        {{10, 10}, "topmost"}, {{60, 60}, "under"},     {{150, 150}, "over"},   {{250, 250}, "over"},
+        {{10, 160}, "under"},  {{410, 10}, "child"},    {{550, 150}, "parent"}, {{715, 15}, "bare"},
         {{750, 50}, ""},       {{1010, 10}, "beneath"}, {{1500, 900}, ""},
     };
     for (const Case& c : cases) {
@@ -135,6 +135,8 @@ TEST_F(PressRoutingTest, ToggleSetByCodeIsQuietWhileAClickFlipsItAndTells) {
     EXPECT_TRUE(heard.empty());
 
     Tap({50, 50});
+    EXPECT_TRUE(toggle.IsOn());
+    EXPECT_TRUE(mark.ActiveSelf());
     Tap({50, 50});
     EXPECT_EQ(heard, (std::vector<bool>{true, false}));
     EXPECT_FALSE(toggle.IsOn());

@@ -26,16 +26,19 @@ TEST(RichTextTest, ParsesTagsAndLeavesEverythingElseLiteral) {
         {"", {}},
         {"plain\ntext", {Plain("plain\ntext")}},
         {"a<b>b</b>c", {Plain("a"), Bold("b"), Plain("c")}},
-        {"<color=#FF0000>red</color> <color=#0000ff>blue</color>", {Coloured("red", Red), Plain(" "), Coloured("blue", Blue)}},
+        {"<color=#FF0000>red</color> <color=#0000ff>blue</color>",
+         {Coloured("red", Red), Plain(" "), Coloured("blue", Blue)}},
         {"<color=#00Ff0080>faint", {Coloured("faint", HalfGreen)}},  // alpha, mixed case, left open
         {"<b>x<color=#0000ff>y</color>z</b>", {Bold("x"), Bold("y", Blue), Bold("z")}},
-        {"<color=#ff0000>r<color=#0000ff>b</color>r</color>", {Coloured("r", Red), Coloured("b", Blue), Coloured("r", Red)}},
+        {"<color=#ff0000>r<color=#0000ff>b</color>r</color>",
+         {Coloured("r", Red), Coloured("b", Blue), Coloured("r", Red)}},
         {"<b><color=#ff0000>x</b>y</color>", {Bold("x", Red), Coloured("y", Red)}},  // misnested
         {"<b></b><b>x</b><b>y", {Bold("xy")}},  // empty runs vanish, equal looks merge
         {"<i>x</i>", {Plain("<i>x</i>")}},
         {"<B>x", {Plain("<B>x")}},
         {"</b>x</color>", {Plain("</b>x</color>")}},
-        {"<color=#12345>x<color=#gg0000>y<color=#ff0000ff00>", {Plain("<color=#12345>x<color=#gg0000>y<color=#ff0000ff00>")}},
+        {"<color=#12345>x<color=#gg0000>y<color=#ff0000ff00>",
+         {Plain("<color=#12345>x<color=#gg0000>y<color=#ff0000ff00>")}},
         {"<color=ff0000>x<color=#ff0000 >y", {Plain("<color=ff0000>x<color=#ff0000 >y")}},
         {"1 < 2 <b", {Plain("1 < 2 <b")}},
         {"<<b>x>", {Plain("<"), Bold("x>")}},

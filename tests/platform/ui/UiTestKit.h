@@ -35,7 +35,8 @@ public:
     std::vector<uint64_t> TextKeys;
 
     void DrawSprite(const Sprite& sprite, Vec2 center, Vec2 size, float, Color tint) override {
-        Calls.push_back("sprite " + sprite.Name + " " + Format(Rect{center.x, center.y, size.x, size.y}) + " " + Format(tint));
+        Calls.push_back("sprite " + sprite.Name + " " + Format(Rect{center.x, center.y, size.x, size.y}) + " " +
+                        Format(tint));
     }
     void DrawSliced(const Sprite& sprite, Rect rect, Color tint) override {
         Calls.push_back("sliced " + sprite.Name + " " + Format(rect) + " " + Format(tint));
