@@ -1,0 +1,63 @@
+// Dragging keeps the spot of the handle that was grabbed under the finger; a press on the
+// track first centres the handle on the finger.
+#include "platform/ui/Scrollbar.h"
+
+#include <algorithm>
+
+#include "platform/scene/SceneObject.h"
+
+namespace hd {
+
+void Scrollbar::SetValue(float value) {
+    value_ = std::clamp(value, 0.0f, 1.0f);
+    LayOutHandle();
+}
+
+Rect Scrollbar::TrackRect() const {
+    RectTransform* handle = Handle.Get();
+    SceneObject* parent = handle ? handle->Object().Parent() : nullptr;
+    RectTransform* track = parent ? parent->Get<RectTransform>() : nullptr;
+    if (!track) track = Object().Get<RectTransform>();
+    return track ? track->WorldRect() : Rect{};
+}
+
+float Scrollbar::HandleShare() const { return std::clamp(HandleSize, 0.0f, 1.0f); }
+
+float Scrollbar::ValueAtHandleCentre(float x) const {
+    Rect track = TrackRect();
+    float handleWidth = track.w * HandleShare();
+    float travel = track.w - handleWidth;
+    if (travel <= 0) return value_;
+    return std::clamp((x - track.x - handleWidth / 2) / travel, 0.0f, 1.0f);
+}
+
+void Scrollbar::LayOutHandle() const {
+    RectTransform* handle = Handle.Get();
+    if (!handle) return;
+    float size = HandleShare();
+    float start = value_ * (1 - size);
+    handle->AnchorMin = {start, 0};
+    handle->AnchorMax = {start + size, 1};
+    handle->SizeDelta = {0, 0};
+    handle->SetAnchoredPosition({0, 0});
+}
+
+void Scrollbar::PressBegan(Vec2 at) {
+    RectTransform* handle = Handle.Get();
+    Rect handleRect = handle ? handle->WorldRect() : Rect{};
+    grab_ = handle && handleRect.Contains(at) ? at.x - handleRect.Center().x : 0;
+    DragTo(at);
+}
+
+void Scrollbar::PressMoved(Vec2 at) { DragTo(at); }
+
+void Scrollbar::DragTo(Vec2 at) {
+    if (!Interactable) return;
+    float value = ValueAtHandleCentre(at.x - grab_);
+    if (value == value_) return;
+    SetValue(value);
+    auto listeners = OnValueChanged;
+    for (auto& listener : listeners) listener(value_);
+}
+
+}  // namespace hd
