@@ -1,1 +1,1 @@
-# Sources of pickups.
+target_sources(game PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Coin.cpp ${CMAKE_CURRENT_LIST_DIR}/CoinPickupText.cpp ${CMAKE_CURRENT_LIST_DIR}/SprintSprite.cpp ${CMAKE_CURRENT_LIST_DIR}/TimepauseSprite.cpp ${CMAKE_CURRENT_LIST_DIR}/MagnetSprite.cpp ${CMAKE_CURRENT_LIST_DIR}/ViewPlayer.cpp ${CMAKE_CURRENT_LIST_DIR}/DirtSpawner.cpp)

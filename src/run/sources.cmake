@@ -1,1 +1,1 @@
-# Sources of run.
+target_sources(game PRIVATE ${CMAKE_CURRENT_LIST_DIR}/PlayerMovementNew.cpp ${CMAKE_CURRENT_LIST_DIR}/Movement.cpp ${CMAKE_CURRENT_LIST_DIR}/Spawning.cpp ${CMAKE_CURRENT_LIST_DIR}/Abilities.cpp ${CMAKE_CURRENT_LIST_DIR}/Death.cpp ${CMAKE_CURRENT_LIST_DIR}/Pause.cpp ${CMAKE_CURRENT_LIST_DIR}/DeathScreenText.cpp ${CMAKE_CURRENT_LIST_DIR}/SpawnedObject.cpp)

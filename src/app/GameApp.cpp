@@ -1,0 +1,209 @@
+// Start-up order: SDL, world, physics, audio, drawing, assets, services, content, first scene.
+#include "app/GameApp.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+
+#include "app/Autoplay.h"
+#include "content/ContentLibrary.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/AudioLibrary.h"
+#include "platform/input/EventPump.h"
+#include "platform/input/ScriptPlayer.h"
+#include "platform/physics/Physics.h"
+#include "platform/random/Random.h"
+#include "platform/render/RenderDevice.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/SpriteLibrary.h"
+#include "platform/services/CompletionQueue.h"
+#include "platform/services/LocalServices.h"
+#include "platform/storage/FileStore.h"
+#include "platform/trace/Trace.h"
+#include "platform/ui/UiSystem.h"
+#include "profile/PlayerSaveFormat.h"
+#include "profile/SaveAndLoad.h"
+#include "profile/ServicesCatalogue.h"
+#include "run/PlayerMovementNew.h"
+
+namespace hd {
+
+struct GameApp::Parts {
+    World world;
+    Physics physics;
+    AudioDevice audio;
+    RenderDevice device;
+    std::unique_ptr<Renderer> renderer;
+    UiSystem ui;
+    CompletionQueue completions;
+    std::unique_ptr<LocalServices> services;
+    std::unique_ptr<ContentLibrary> content;
+    std::unique_ptr<EventPump> events;
+    std::unique_ptr<ScriptPlayer> script;
+    std::unique_ptr<Autoplay> autoplay;
+    int64_t frames = 0;
+};
+
+namespace {
+
+using WallClock = std::chrono::steady_clock;
+
+double SecondsSince(WallClock::time_point t) { return std::chrono::duration<double>(WallClock::now() - t).count(); }
+
+// Leaving the game or the app going away: pause a running run and keep the profile.
+void OnAppLeaving() {
+    PlayerMovementNew::PauseForApp();
+    SaveAndLoad::SaveForExit();
+}
+
+}  // namespace
+
+GameApp::GameApp(Options options) : options_(std::move(options)) {}
+
+GameApp::~GameApp() {
+    if (parts_) {
+        parts_->world.RemoveSystem(parts_->renderer.get());
+        parts_.reset();
+    }
+    SaveAndLoad::Services = nullptr;
+    Trace::CloseFile();
+    TTF_Quit();
+    IMG_Quit();
+    SDL_Quit();
+}
+
+bool GameApp::Start(std::string& error) {
+    if (options_.Headless) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string("cannot start SDL: ") + SDL_GetError();
+        return false;
+    }
+    IMG_Init(IMG_INIT_PNG);
+    TTF_Init();
+    Random::Seed(options_.Seed ? *options_.Seed : std::random_device{}());
+    if (!options_.TraceFile.empty() && !Trace::OpenFile(options_.TraceFile)) {
+        error = "cannot write trace file '" + options_.TraceFile + "'";
+        return false;
+    }
+    std::string dataDir = options_.DataDir.empty() ? DefaultDataFolder() : options_.DataDir;
+    if (!EnsureFolder(dataDir)) {
+        error = "cannot use data folder '" + dataDir + "'";
+        return false;
+    }
+    SaveAndLoad::DataFolder = dataDir;
+
+    parts_ = std::make_unique<Parts>();
+    Parts& p = *parts_;
+    p.world.GameClock().SetFixedStep(options_.FixedDt);
+    bool silent = options_.Headless || options_.Mute;
+    p.audio.Open(silent);
+    RenderOptions render;
+    render.Headless = options_.Headless;
+    render.Width = options_.WindowWidth;
+    render.Height = options_.WindowHeight;
+    render.Fullscreen = options_.Fullscreen;
+    if (!p.device.Open(render)) {
+        error = std::string("cannot open a renderer: ") + SDL_GetError();
+        return false;
+    }
+    p.renderer = std::make_unique<Renderer>(p.device);
+    p.renderer->AddScreenLayer(0, [](Painter& painter) { UiSystem::Paint(painter); });
+    SpriteLibrary::Load(std::string(HD_ASSET_DIR) + "/sprites/manifest.json", &p.device);
+    AudioLibrary::Load(HD_ASSET_DIR, !silent);
+
+    std::string db = options_.ServicesDb.empty() ? dataDir + "/services.sqlite" : options_.ServicesDb;
+    p.services = std::make_unique<LocalServices>(db, p.completions, options_.ServicesLatency, options_.OfflineServices);
+    p.services->SetCatalogue(AchievementCatalogue());
+    p.services->SetBoards(BoardCatalogue());
+    SaveAndLoad::Services = p.services.get();
+
+    p.content = std::make_unique<ContentLibrary>();
+    p.content->RegisterScenes(p.world);
+    if (!options_.InputFile.empty()) {
+        auto blocks = ScriptPlayer::ParseFile(options_.InputFile, error);
+        if (!blocks) return false;
+        p.script = std::make_unique<ScriptPlayer>(p.world, std::move(*blocks),
+                                                  [&device = p.device](const std::string& file) { device.RequestScreenshot(file); });
+        p.world.AddSystem(p.script.get());
+    }
+    if (options_.Autoplay) {
+        p.autoplay = std::make_unique<Autoplay>(p.world);
+        p.world.AddSystem(p.autoplay.get());
+    }
+    p.world.AddSystem(&p.ui);
+    p.world.AddSystem(&p.completions);
+    p.world.AddSystem(p.renderer.get());
+    if (!options_.Headless) {
+        p.events = std::make_unique<EventPump>(p.world.GetInput(), p.device,
+                                               AppEventHandlers{[&w = p.world] { w.Quit(); }, OnAppLeaving, OnAppLeaving});
+    }
+    p.world.LoadSceneNow(0);
+    return true;
+}
+
+void GameApp::Loop() {
+    Parts& p = *parts_;
+    auto last = WallClock::now();
+    while (!p.world.QuitRequested()) {
+        if (p.events) p.events->Pump();
+        auto now = WallClock::now();
+        p.world.Frame(std::chrono::duration<double>(now - last).count());
+        last = now;
+        if (options_.Frames > 0 && ++p.frames >= options_.Frames) p.world.Quit();
+    }
+}
+
+void GameApp::WaitForCloudWrites() {
+    Parts& p = *parts_;
+    auto start = WallClock::now();
+    auto last = start;
+    SaveAndLoad* keeper = SaveAndLoad::SaL.Get();
+    while (keeper && keeper->CloudWriteInFlight() && SecondsSince(start) < 2.0) {
+        auto now = WallClock::now();
+        p.world.Frame(std::chrono::duration<double>(now - last).count());
+        last = now;
+    }
+}
+
+void GameApp::Finish() {
+    Parts& p = *parts_;
+    p.world.GetInput().ReleaseAll();
+    SaveAndLoad::SaveForExit();
+    WaitForCloudWrites();
+    if (!options_.ScreenshotFile.empty()) {
+        // One more frame, drawn with the screenshot taken before it is shown.
+        p.device.RequestScreenshot(options_.ScreenshotFile);
+        p.world.Frame(0);
+    }
+    if (!options_.DumpProfileFile.empty() && SaveAndLoad::SaL) {
+        std::ofstream dump(options_.DumpProfileFile);
+        dump << WritePlayerSaveJson(SaveAndLoad::SaL->RecordFromProfile()) << "\n";
+    }
+    Trace::Emit("quit");
+}
+
+int GameApp::Run() {
+    std::string error;
+    if (!Start(error)) {
+        std::fprintf(stderr, "harrowdusk: %s\n", error.c_str());
+        return 2;
+    }
+    Loop();
+    if (parts_->script && !parts_->script->Error().empty()) {
+        std::fprintf(stderr, "harrowdusk: %s\n", parts_->script->Error().c_str());
+        return 2;
+    }
+    Finish();
+    return 0;
+}
+
+}  // namespace hd
