@@ -1,1 +1,4 @@
-target_sources(platform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/JsonFloat.cpp)
+target_sources(platform PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/FileStore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/JsonFloat.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Nrbf.cpp)

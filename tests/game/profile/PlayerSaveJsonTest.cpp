@@ -1,0 +1,177 @@
+// The profile as JSON: exact text of the writer, exact floats, and what the lenient reader takes.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "profile/PlayerSaveFormat.h"
+
+namespace hd {
+namespace {
+
+TEST(PlayerSaveJsonTest, WriterIsCompactAsciiWithKeysInMemberOrder) {
+    PlayerSave s;
+    s.PlayerMoney = -12;
+    s.SkinsUnlocked = {true, false};
+    s.ActiveSkin = 3;
+    s.ZombieSkinsUnlocked = {};
+    s.ActiveZombieSkins = {false};
+    s.AbilitiesUnlocked = {true};
+    s.AbilityUpgrades = {false, true, false};
+    s.ActiveAbility = 2147483647;
+    s.BestTime = 61.25f;
+    s.JoystickSize = 0.1f;
+    s.PlayTimeSeconds = 0;
+    s.UsingJoystick = false;
+    s.PlaySound = false;
+    EXPECT_EQ(WritePlayerSaveJson(s),
+              "{\"PlayerMoney\":-12,\"SkinsUnlocked\":[true,false],\"ActiveSkin\":3,\"ZombieSkinsUnlocked\":[],"
+              "\"ActiveZombieSkins\":[false],\"AbilitiesUnlocked\":[true],\"AbilityUpgrades\":[false,true,false],"
+              "\"ActiveAbility\":2147483647,\"BestTime\":61.25,\"JoystickSize\":0.1,\"PlayTimeSeconds\":0.0,"
+              "\"UsingJoystick\":false,\"PlayMusic\":true,\"PlaySound\":false}");
+}
+
+TEST(PlayerSaveJsonTest, AwkwardFloatsComeBackBitForBit) {
+    const float cases[] = {
+        0.1f,
+        1e-45f,  // smallest subnormal
+        3.4028235e38f,
+        -3.4028235e38f,
+        1.17549435e-38f,  // smallest normal
+        16777216.0f,
+        16777215.0f,
+        16777218.0f,
+        33554430.0f,
+        1.00000012f,  // 1 + one ulp
+        0.3f,
+        123456.789f,
+        -0.0f,
+        std::bit_cast<float>(0x3EAAAAABu),  // 1/3 rounded up
+        std::bit_cast<float>(0x7F7FFFFEu),  // one below the largest
+    };
+    for (float f : cases) {
+        SCOPED_TRACE(testing::Message() << "float bits 0x" << std::hex << std::bit_cast<uint32_t>(f));
+        PlayerSave s;
+        s.BestTime = f;
+        s.JoystickSize = -f;
+        s.PlayTimeSeconds = f / 3;
+        std::string error;
+        std::string text = WritePlayerSaveJson(s);
+        auto back = ReadPlayerSaveJson(text, &error);
+        ASSERT_TRUE(back) << error << "\n" << text;
+        EXPECT_EQ(std::bit_cast<uint32_t>(back->BestTime), std::bit_cast<uint32_t>(s.BestTime)) << text;
+        EXPECT_EQ(std::bit_cast<uint32_t>(back->JoystickSize), std::bit_cast<uint32_t>(s.JoystickSize)) << text;
+        EXPECT_EQ(std::bit_cast<uint32_t>(back->PlayTimeSeconds), std::bit_cast<uint32_t>(s.PlayTimeSeconds)) << text;
+    }
+}
+
+TEST(PlayerSaveJsonTest, NonFiniteFloatsAreWrittenAsTheirDefaults) {
+    PlayerSave s;
+    s.BestTime = std::numeric_limits<float>::quiet_NaN();
+    s.JoystickSize = std::numeric_limits<float>::infinity();
+    s.PlayTimeSeconds = -std::numeric_limits<float>::infinity();
+    std::string text = WritePlayerSaveJson(s);
+    EXPECT_NE(text.find("\"BestTime\":0.0,\"JoystickSize\":1.5,\"PlayTimeSeconds\":0.0,"), std::string::npos) << text;
+    auto back = ReadPlayerSaveJson(text);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, PlayerSave{});
+}
+
+TEST(PlayerSaveJsonTest, RoundTripOfAWholeRecord) {
+    PlayerSave s;
+    s.PlayerMoney = INT32_MIN;
+    s.SkinsUnlocked.assign(100, true);
+    s.ZombieSkinsUnlocked = {false, true, true, false, true};
+    s.AbilitiesUnlocked = {};
+    s.ActiveAbility = 4;
+    s.BestTime = 987.654f;
+    s.UsingJoystick = false;
+    auto back = ReadPlayerSaveJson(WritePlayerSaveJson(s));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, s);
+}
+
+struct Lenient {
+    const char* Text;
+    // Null when the text is unreadable; otherwise the change from the defaults it makes.
+    std::function<void(PlayerSave&)> Change;
+};
+
+TEST(PlayerSaveJsonTest, ReaderIsLenientAboutFormButNotAboutTypes) {
+    const Lenient cases[] = {
+        {"{}", [](PlayerSave&) {}},
+        {" {\"PlaySound\":false, \"Extra\":[1,{\"x\":2}], \"PlayerMoney\":12}\n",
+         [](PlayerSave& s) {
+             s.PlaySound = false;
+             s.PlayerMoney = 12;
+         }},
+        {"{\"PlayerMoney\":7.0,\"ActiveSkin\":-2147483648,\"ActiveAbility\":2e3}",
+         [](PlayerSave& s) {
+             s.PlayerMoney = 7;
+             s.ActiveSkin = INT32_MIN;
+             s.ActiveAbility = 2000;
+         }},
+        {"{\"PlayerMoney\":2147483648}", nullptr},
+        {"{\"PlayerMoney\":-2147483649}", nullptr},
+        {"{\"PlayerMoney\":18446744073709551616}", nullptr},
+        {"{\"PlayerMoney\":1.5}", nullptr},
+        {"{\"PlayerMoney\":\"5\"}", nullptr},
+        {"{\"PlayerMoney\":true}", nullptr},
+        {"{\"BestTime\":3,\"JoystickSize\":0.1,\"PlayTimeSeconds\":1e-50}",
+         [](PlayerSave& s) {
+             s.BestTime = 3;
+             s.JoystickSize = 0.1f;
+             s.PlayTimeSeconds = 0;
+         }},
+        {"{\"BestTime\":3.4028234663852886e38}", [](PlayerSave& s) { s.BestTime = FLT_MAX; }},
+        {"{\"BestTime\":3.4028235677973362e38}", [](PlayerSave& s) { s.BestTime = FLT_MAX; }},
+        {"{\"BestTime\":3.4028235677973366e38}", nullptr},  // halfway to 2^128 rounds to infinity
+        {"{\"BestTime\":-3.4028235e38}", [](PlayerSave& s) { s.BestTime = -FLT_MAX; }},
+        {"{\"BestTime\":3.4028237e38}", nullptr},
+        {"{\"BestTime\":1e39}", nullptr},
+        {"{\"BestTime\":1e400}", nullptr},
+        {"{\"BestTime\":null}", nullptr},
+        {"{\"BestTime\":\"1\"}", nullptr},
+        {"{\"SkinsUnlocked\":[true,false,true],\"AbilityUpgrades\":[]}",
+         [](PlayerSave& s) {
+             s.SkinsUnlocked = {true, false, true};
+             s.AbilityUpgrades = {};
+         }},
+        {"{\"SkinsUnlocked\":[1,0]}", nullptr},
+        {"{\"SkinsUnlocked\":[true,null]}", nullptr},
+        {"{\"SkinsUnlocked\":true}", nullptr},
+        {"{\"PlayMusic\":0}", nullptr},
+        {"[]", nullptr},
+        {"5", nullptr},
+        {"null", nullptr},
+        {"", nullptr},
+        {"{\"PlayerMoney\":}", nullptr},
+        {"{\"PlayerMoney\":1,}", nullptr},
+        {"{\"PlayerMoney\":1} trailing", nullptr},
+        {"/* note */ {}", nullptr},
+        {"{\"PlayerMoney\":1", nullptr},
+        {"{\"Name\":\"\xff\"}", nullptr},
+    };
+    for (const Lenient& c : cases) {
+        SCOPED_TRACE(c.Text);
+        std::string error;
+        auto save = ReadPlayerSaveJson(c.Text, &error);
+        if (!c.Change) {
+            EXPECT_FALSE(save);
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        PlayerSave expected;
+        c.Change(expected);
+        ASSERT_TRUE(save) << error;
+        EXPECT_EQ(*save, expected);
+    }
+}
+
+}  // namespace
+}  // namespace hd
