@@ -68,7 +68,7 @@ bool ParseCommand(const std::string& line, ScriptCommand& c, std::string& why) {
         c.Position = {static_cast<float>(x), static_cast<float>(y)};
         return ok;
     };
-    using K = ScriptCommand::Kind;
+    using K = ScriptCommand::Verb;
     if (verb == "press") {
         c.Kind = K::Press;
         c.Text = Rest(line, 2);
@@ -197,7 +197,7 @@ void ScriptPlayer::BeforeInput() {
 void ScriptPlayer::Run(const ScriptCommand& c) {
     Input& input = world_.GetInput();
     double now = Clock::Now();
-    using K = ScriptCommand::Kind;
+    using K = ScriptCommand::Verb;
     switch (c.Kind) {
         case K::Press: Press(c); break;
         case K::Down: input.FingerDown(c.Finger, c.Position); break;

@@ -11,7 +11,8 @@
 namespace hd {
 
 struct ScriptCommand {
-    enum class Kind { Press, Down, Move, Up, KeyBack, HoldAbility, Screenshot, Quit } Kind;
+    enum class Verb { Press, Down, Move, Up, KeyBack, HoldAbility, Screenshot, Quit };
+    Verb Kind = Verb::Quit;
     double Time = 0;  // seconds after the block's anchor
     int Finger = 0;
     Vec2 Position;

@@ -1,0 +1,2 @@
+target_sources(game_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/TestWorld.cpp ${CMAKE_CURRENT_LIST_DIR}/FakeServices.cpp)
+target_include_directories(game_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
