@@ -1,1 +1,1 @@
-# Tests of pickups.
+target_sources(game_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ViewPlayerTest.cpp)

@@ -1,0 +1,1 @@
+target_sources(game_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/KeeperTest.cpp)
