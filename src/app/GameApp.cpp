@@ -24,6 +24,7 @@
 #include "platform/render/SpriteLibrary.h"
 #include "platform/services/CompletionQueue.h"
 #include "platform/services/LocalServices.h"
+#include "platform/services/ServicesOverlay.h"
 #include "platform/storage/FileStore.h"
 #include "platform/trace/Trace.h"
 #include "platform/ui/UiSystem.h"
@@ -43,6 +44,7 @@ struct GameApp::Parts {
     UiSystem ui;
     CompletionQueue completions;
     std::unique_ptr<LocalServices> services;
+    std::unique_ptr<ServicesOverlay> overlay;
     std::unique_ptr<ContentLibrary> content;
     std::unique_ptr<EventPump> events;
     std::unique_ptr<ScriptPlayer> script;
@@ -139,6 +141,8 @@ bool GameApp::Start(std::string& error) {
         p.autoplay = std::make_unique<Autoplay>(p.world);
         p.world.AddSystem(p.autoplay.get());
     }
+    p.overlay = std::make_unique<ServicesOverlay>(p.world, *p.services);
+    p.world.AddSystem(p.overlay.get());
     p.world.AddSystem(&p.ui);
     p.world.AddSystem(&p.completions);
     p.world.AddSystem(p.renderer.get());

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "content/ContentLibrary.h"
-#include "content/UiBuild.h"
+#include "platform/ui/UiBuild.h"
 #include "menu/MainMenu.h"
 #include "menu/MusicStarter.h"
 #include "menu/Shop.h"

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "content/ContentLibrary.h"
-#include "content/UiBuild.h"
+#include "platform/ui/UiBuild.h"
 #include "pickups/DirtSpawner.h"
 #include "pickups/ViewPlayer.h"
 #include "platform/audio/AudioLibrary.h"

@@ -2,7 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/ContentLibrary.h"
-#include "content/UiBuild.h"
+#include "platform/ui/UiBuild.h"
 #include "enemies/Shield.h"
 #include "enemies/ShieldZomSprite.h"
 #include "enemies/Zombie.h"

@@ -1,4 +1,4 @@
-# Sources of ui.
+# Sources of the widget set.
 target_sources(platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/NumberFormat.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RichText.cpp
@@ -11,4 +11,5 @@ target_sources(platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Scrollbar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RectMask.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WidgetTree.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/UiSystem.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/UiSystem.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UiBuild.cpp)

@@ -1,4 +1,4 @@
-// Small builders for the authored widget trees of the scenes.
+// Small builders for widget trees: the scenes' authored widgets and the engine's own overlays.
 #pragma once
 
 #include <functional>
@@ -31,6 +31,7 @@ inline constexpr Color Ink{0.08f, 0.09f, 0.08f, 1};
 inline constexpr Color Cream{0.98f, 0.95f, 0.86f, 1};
 inline constexpr Color Gold{1.0f, 0.84f, 0.3f, 1};
 inline constexpr Color Shade{0, 0, 0, 0.45f};
+inline constexpr Color Green{0.45f, 0.9f, 0.4f, 1};
 }  // namespace Palette
 
 }  // namespace hd

@@ -1,5 +1,5 @@
 // Widget builders: every widget gets a rect transform, so that presses and layout work alike.
-#include "content/UiBuild.h"
+#include "platform/ui/UiBuild.h"
 
 #include "platform/render/SpriteLibrary.h"
 #include "platform/ui/Button.h"

@@ -1,0 +1,112 @@
+// While open the overlay takes all input: the back key closes it and reaches nothing behind it.
+#include "platform/services/ServicesOverlay.h"
+
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/NumberFormat.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiBuild.h"
+
+namespace hd {
+namespace {
+constexpr int OverlaySortOrder = 1000;
+constexpr int ShownScores = 10;
+}  // namespace
+
+void ServicesOverlay::BeforeInput() {
+    if (releaseCapture_) {
+        world_.GetInput().SetCaptured(false);
+        releaseCapture_ = false;
+    }
+    if (!root_ && shown_) {
+        // The scene under it was left; nothing of the overlay remains.
+        shown_.reset();
+        world_.GetInput().SetCaptured(false);
+    }
+}
+
+void ServicesOverlay::RouteInput() {
+    if (std::optional<Screen> requested = services_.RequestedScreen()) {
+        services_.ClearRequestedScreen();
+        Build(*requested);
+        return;
+    }
+    if (!root_) return;
+    if (world_.GetInput().RawKeyDown(Key::Back)) {
+        Close();
+        return;
+    }
+    // A sign-in started with the request may complete while the screen shows.
+    if (builtSignedIn_ != services_.IsSignedIn()) Build(*shown_);
+}
+
+void ServicesOverlay::Close() {
+    if (root_) world_.Destroy(*root_);
+    root_ = nullptr;
+    shown_.reset();
+    releaseCapture_ = true;
+}
+
+void ServicesOverlay::Build(Screen screen) {
+    if (root_) world_.Destroy(*root_);
+    shown_ = screen;
+    builtSignedIn_ = services_.IsSignedIn();
+    world_.GetInput().SetCaptured(true);
+    releaseCapture_ = false;
+
+    SceneObject& root = world_.Create("Services");
+    root.Add<Canvas>().SortOrder = OverlaySortOrder;
+    root_ = Ref<SceneObject>(root);
+    AddImage(FullWidget(world_, root, "Backdrop"), "", false, {0, 0, 0, 0.72f});
+    SceneObject& panel = Widget(world_, root, "Panel", {0.5f, 0.5f}, {0, 0}, {1180, 900});
+    AddImage(panel, "panel", true);
+    SceneObject& title = Widget(world_, panel, "Title", {0.5f, 1}, {0, -70}, {1000, 90});
+    AddText(title, screen == Screen::Achievements ? "<b>Achievements</b>" : "<b>Survival Times</b>", 64, Palette::Cream);
+    if (!builtSignedIn_) {
+        SceneObject& note = Widget(world_, panel, "Signed Out", {0.5f, 0.5f}, {0, 20}, {1000, 200});
+        AddText(note, "You are not signed in to the game services.", 46, Palette::Cream);
+    } else if (screen == Screen::Achievements) {
+        BuildAchievements(panel);
+    } else {
+        BuildLeaderboard(panel);
+    }
+    AddButton(world_, root, "Close", "Close", {0.5f, 0.5f}, {0, -380}, {360, 110}, [this] { Close(); });
+    world_.FlushCreated();
+}
+
+void ServicesOverlay::BuildAchievements(SceneObject& panel) {
+    float y = -170;
+    for (const AchievementState& a : services_.Achievements()) {
+        SceneObject& row = Widget(world_, panel, a.Id, {0.5f, 1}, {0, y}, {1080, 60});
+        std::string mark = a.Unlocked ? "<color=#7ee06aff><b>Unlocked</b></color>" : "<color=#9a9a9aff>Locked</color>";
+        std::string line = "<b>" + a.Title + "</b>  " + a.Description;
+        AddText(row, line, 32, a.Unlocked ? Palette::Cream : Color{0.75f, 0.75f, 0.75f, 1}, TextAlign::Left);
+        SceneObject& state = Widget(world_, row, "State", {1, 0.5f}, {0, 0}, {220, 60}, {1, 0.5f});
+        AddText(state, mark, 32, Palette::Cream, TextAlign::Right);
+        y -= 62;
+    }
+}
+
+void ServicesOverlay::BuildLeaderboard(SceneObject& panel) {
+    const std::string board = services_.Boards().empty() ? std::string() : services_.Boards().front().Id;
+    std::optional<int64_t> best = services_.BestScore(board);
+    std::vector<ScorePost> top = services_.TopScores(board, ShownScores);
+    if (top.empty()) {
+        SceneObject& none = Widget(world_, panel, "Empty", {0.5f, 0.5f}, {0, 20}, {1000, 100});
+        AddText(none, "No times yet: play a run!", 46, Palette::Cream);
+        return;
+    }
+    float y = -170;
+    bool marked = false;
+    for (std::size_t i = 0; i < top.size(); ++i) {
+        bool mine = !marked && best && top[i].Score == *best;
+        marked |= mine;
+        SceneObject& row = Widget(world_, panel, "Rank " + std::to_string(i + 1), {0.5f, 1}, {0, y}, {800, 56});
+        std::string line = std::to_string(i + 1) + ".   " + FormatN1(static_cast<double>(top[i].Score) / 10.0) + " s";
+        if (mine) line = "<b>" + line + "   (your best)</b>";
+        AddText(row, line, 38, mine ? Palette::Gold : Palette::Cream, TextAlign::Left);
+        y -= 58;
+    }
+}
+
+}  // namespace hd

@@ -1,0 +1,35 @@
+// The local provider's own achievements and leaderboard screens, drawn over the game.
+#pragma once
+
+#include <optional>
+
+#include "platform/scene/Ref.h"
+#include "platform/scene/World.h"
+#include "platform/services/LocalServices.h"
+
+namespace hd {
+
+class ServicesOverlay : public FrameSystem {
+public:
+    ServicesOverlay(World& world, LocalServices& services) : world_(world), services_(services) {}
+
+    void BeforeInput() override;
+    void RouteInput() override;
+    bool IsOpen() const { return static_cast<bool>(root_); }
+    void Close();
+
+private:
+    void Build(Screen screen);
+    void BuildAchievements(SceneObject& panel);
+    void BuildLeaderboard(SceneObject& panel);
+
+    World& world_;
+    LocalServices& services_;
+    Ref<SceneObject> root_;
+    std::optional<Screen> shown_;
+    bool builtSignedIn_ = false;
+    // The frame that closes the overlay still hides its input from the game.
+    bool releaseCapture_ = false;
+};
+
+}  // namespace hd
