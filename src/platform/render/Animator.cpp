@@ -1,0 +1,41 @@
+// Looping clips wrap; the others hold their last frame.
+#include "platform/render/Animator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+#include "platform/render/SpriteLibrary.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/time/Clock.h"
+
+namespace hd {
+
+void Animator::Play(std::string_view state) {
+    const AnimationClip* clip = SpriteLibrary::FindClip(state);
+    if (!clip) {
+        static std::set<std::string, std::less<>> logged;
+        if (logged.insert(std::string(state)).second) {
+            std::fprintf(stderr, "animator: no animation named \"%.*s\"\n", static_cast<int>(state.size()), state.data());
+        }
+        return;
+    }
+    clip_ = clip;
+    state_ = clip->Name;
+    time_ = 0;
+}
+
+void Animator::FrameUpdate() {
+    if (!clip_ || clip_->Frames.empty()) return;
+    auto count = static_cast<long long>(clip_->Frames.size());
+    time_ += Clock::FrameTime() * Speed;
+    // Keeps the time small so that a clip looping for hours stays exact.
+    if (clip_->Loop && clip_->Fps > 0) time_ = std::fmod(time_, static_cast<float>(count) / clip_->Fps);
+    auto frame = static_cast<long long>(std::floor(time_ * clip_->Fps));
+    frame = clip_->Loop ? ((frame % count) + count) % count : std::clamp(frame, 0LL, count - 1);
+    if (auto* renderer = Object().Get<SpriteRenderer>()) renderer->Sprite = clip_->Frames[static_cast<std::size_t>(frame)];
+}
+
+}  // namespace hd

@@ -1,0 +1,347 @@
+// The letterbox is set by hand (viewport + scale) rather than with SDL's logical size, which
+// would also rewrite mouse and touch events; WindowToScreen keeps that mapping in one place.
+#include "platform/render/RenderDevice.h"
+
+#include <SDL2/SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/render/SdlColor.h"
+#include "platform/render/TextCache.h"
+
+namespace hd {
+namespace {
+
+constexpr double TextIdleSeconds = 3;
+
+double Seconds() { return static_cast<double>(SDL_GetTicks64()) / 1000.0; }
+
+// Where the 16:9 screen sits inside an area of w x h: offset and units per screen unit.
+struct Letterbox {
+    float X, Y, Scale;
+};
+
+Letterbox Fit(float w, float h) {
+    float s = std::min(w / RenderDevice::ScreenWidth, h / RenderDevice::ScreenHeight);
+    return {(w - RenderDevice::ScreenWidth * s) / 2, (h - RenderDevice::ScreenHeight * s) / 2, s};
+}
+
+}  // namespace
+
+RenderDevice::RenderDevice() = default;
+
+RenderDevice::~RenderDevice() { Close(); }
+
+bool RenderDevice::Open(const RenderOptions& options) {
+    Close();
+    if (options.Headless) {
+        target_ = SDL_CreateRGBSurfaceWithFormat(0, options.Width, options.Height, 32, SDL_PIXELFORMAT_ARGB8888);
+        renderer_ = target_ ? SDL_CreateSoftwareRenderer(target_) : nullptr;
+    } else {
+        videoInit_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (options.Fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        window_ = videoInit_ ? SDL_CreateWindow("Harrowdusk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                                options.Width, options.Height, flags)
+                             : nullptr;
+        if (window_) {
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+            if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        }
+    }
+    if (!renderer_) {
+        std::fprintf(stderr, "render: cannot open the %s: %s\n", options.Headless ? "off-screen target" : "window",
+                     SDL_GetError());
+        Close();
+        return false;
+    }
+    SDL_RendererInfo info;
+    software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    IMG_Init(IMG_INIT_PNG);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    text_ = std::make_unique<TextCache>(renderer_);
+    UpdateLetterbox();
+    return true;
+}
+
+void RenderDevice::Close() {
+    text_.reset();
+    ClearPages();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (target_) SDL_FreeSurface(target_);
+    if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    renderer_ = nullptr;
+    window_ = nullptr;
+    target_ = nullptr;
+    videoInit_ = false;
+    vertices_.clear();
+    indices_.clear();
+    clips_.clear();
+}
+
+void RenderDevice::ToggleFullscreen() {
+    if (!window_) return;
+    bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+Vec2 RenderDevice::NormalizedToScreen(float nx, float ny) const {
+    int w = outputW_, h = outputH_;
+    if (window_) SDL_GetWindowSize(window_, &w, &h);
+    Letterbox box = Fit(static_cast<float>(w), static_cast<float>(h));
+    float x = (nx * static_cast<float>(w) - box.X) / box.Scale;
+    float y = (ny * static_cast<float>(h) - box.Y) / box.Scale;
+    return {x, ScreenHeight - y};
+}
+
+Vec2 RenderDevice::WindowToScreen(int windowX, int windowY) const {
+    int w = outputW_, h = outputH_;
+    if (window_) SDL_GetWindowSize(window_, &w, &h);
+    return NormalizedToScreen(static_cast<float>(windowX) / static_cast<float>(std::max(w, 1)),
+                              static_cast<float>(windowY) / static_cast<float>(std::max(h, 1)));
+}
+
+void RenderDevice::UpdateLetterbox() {
+    SDL_GetRendererOutputSize(renderer_, &outputW_, &outputH_);
+    Letterbox box = Fit(static_cast<float>(outputW_), static_cast<float>(outputH_));
+    viewport_ = {static_cast<int>(box.X), static_cast<int>(box.Y), static_cast<int>(std::lround(ScreenWidth * box.Scale)),
+                 static_cast<int>(std::lround(ScreenHeight * box.Scale))};
+    // The viewport is taken in output pixels only while the scale is 1.
+    SDL_RenderSetScale(renderer_, 1, 1);
+    SDL_RenderSetViewport(renderer_, &viewport_);
+    SDL_RenderSetScale(renderer_, static_cast<float>(viewport_.w) / ScreenWidth,
+                       static_cast<float>(viewport_.h) / ScreenHeight);
+    scale_ = static_cast<float>(viewport_.h) / ScreenHeight;
+}
+
+int RenderDevice::AddPage(SDL_Surface* surface) {
+    SDL_Texture* texture = renderer_ ? SDL_CreateTextureFromSurface(renderer_, surface) : nullptr;
+    if (!texture) {
+        std::fprintf(stderr, "render: cannot make an atlas texture: %s\n", SDL_GetError());
+        return -1;
+    }
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    pages_.push_back({texture, surface->w, surface->h});
+    return static_cast<int>(pages_.size()) - 1;
+}
+
+void RenderDevice::ClearPages() {
+    for (const Page& p : pages_) SDL_DestroyTexture(p.Texture);
+    pages_.clear();
+    batchTexture_ = nullptr;
+    vertices_.clear();
+    indices_.clear();
+}
+
+int RenderDevice::TextRenders() const { return text_ ? text_->Renders() : 0; }
+
+void RenderDevice::BeginFrame(Color clear) {
+    stats_ = {};
+    clips_.clear();
+    UpdateLetterbox();
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    // Clearing ignores the viewport: the bars go black, the screen gets the clear colour.
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_Color c = ToSdl(clear);
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, 255);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_FRect all{0, 0, ScreenWidth, ScreenHeight};
+    SDL_RenderFillRectF(renderer_, &all);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+void RenderDevice::EndFrame() {
+    Flush();
+    if (!clips_.empty()) {
+        clips_.clear();
+        ApplyClip();
+    }
+    if (!screenshotPath_.empty()) WriteScreenshot();
+    SDL_RenderPresent(renderer_);
+    lastStats_ = stats_;
+    text_->Evict(Seconds() - TextIdleSeconds);
+}
+
+void RenderDevice::WriteScreenshot() {
+    // Reading without a rectangle reads the viewport: the screen without the bars.
+    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, viewport_.w, viewport_.h, 32, SDL_PIXELFORMAT_ABGR8888);
+    screenshotOk_ = shot && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ABGR8888, shot->pixels,
+                                                 shot->pitch) == 0 &&
+                    IMG_SavePNG(shot, screenshotPath_.c_str()) == 0;
+    if (!screenshotOk_) std::fprintf(stderr, "render: screenshot %s failed: %s\n", screenshotPath_.c_str(), SDL_GetError());
+    SDL_FreeSurface(shot);
+    screenshotPath_.clear();
+}
+
+void RenderDevice::Batch(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint (&uv)[4], Color tint) {
+    if (ClipEmpty()) return;
+    ++stats_.Quads;
+    if (software_ && corners[0].y == corners[1].y && corners[1].x == corners[2].x) {
+        SoftwareRect(texture, corners, uv, tint);
+        return;
+    }
+    if (texture != batchTexture_) Flush();
+    batchTexture_ = texture;
+    int base = static_cast<int>(vertices_.size());
+    SDL_Color colour = ToSdl(tint);
+    for (int i = 0; i < 4; ++i) {
+        vertices_.push_back({{corners[i].x, ScreenHeight - corners[i].y}, colour, uv[i]});
+    }
+    // The software renderer turns axis-aligned quads into blits and mirrors quarter-turned
+    // ones; a centre vertex keeps those on its triangle path.
+    if (software_ && corners[0].x == corners[1].x) {
+        Vec2 c = (corners[0] + corners[2]) / 2;
+        SDL_FPoint cuv{(uv[0].x + uv[2].x) / 2, (uv[0].y + uv[2].y) / 2};
+        vertices_.push_back({{c.x, ScreenHeight - c.y}, colour, cuv});
+        for (int i : {4, 0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0}) indices_.push_back(base + i);
+    } else {
+        for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
+    }
+}
+
+// Software rendering blits an upright rectangle several times faster than it rasterises two
+// triangles. It truncates a rectangle's position and size separately, so both are given as
+// whole output pixels plus a quarter, which keeps neighbouring rectangles free of cracks.
+void RenderDevice::SoftwareRect(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint (&uv)[4], Color tint) {
+    float sx = static_cast<float>(viewport_.w) / ScreenWidth, sy = static_cast<float>(viewport_.h) / ScreenHeight;
+    float left = std::round(std::min(corners[0].x, corners[1].x) * sx);
+    float right = std::round(std::max(corners[0].x, corners[1].x) * sx);
+    float top = std::round((ScreenHeight - std::max(corners[0].y, corners[2].y)) * sy);
+    float bottom = std::round((ScreenHeight - std::min(corners[0].y, corners[2].y)) * sy);
+    if (right <= left || bottom <= top) return;
+    Flush();
+    SDL_FRect dst{(left + 0.25f) / sx, (top + 0.25f) / sy, (right - left + 0.25f) / sx, (bottom - top + 0.25f) / sy};
+    SDL_Color c = ToSdl(tint);
+    ++stats_.DrawCalls;
+    if (!texture) {
+        SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+        SDL_RenderFillRectF(renderer_, &dst);
+        return;
+    }
+    int tw = 0, th = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+    auto texel = [](float f, int size) { return static_cast<int>(std::lround(f * static_cast<float>(size))); };
+    int u0 = texel(std::min(uv[0].x, uv[1].x), tw), u1 = texel(std::max(uv[0].x, uv[1].x), tw);
+    int v0 = texel(std::min(uv[0].y, uv[2].y), th), v1 = texel(std::max(uv[0].y, uv[2].y), th);
+    SDL_Rect src{u0, v0, std::max(u1 - u0, 1), std::max(v1 - v0, 1)};
+    SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(texture, c.a);
+    // The image's corners say whether the object is mirrored.
+    int flip = ((corners[1].x < corners[0].x) ? SDL_FLIP_HORIZONTAL : 0) | ((corners[2].y < corners[1].y) ? SDL_FLIP_VERTICAL : 0);
+    if (flip) {
+        SDL_RenderCopyExF(renderer_, texture, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+    } else {
+        SDL_RenderCopyF(renderer_, texture, &src, &dst);
+    }
+}
+
+void RenderDevice::Flush() {
+    if (vertices_.empty()) return;
+    SDL_RenderGeometry(renderer_, batchTexture_, vertices_.data(), static_cast<int>(vertices_.size()),
+                       indices_.data(), static_cast<int>(indices_.size()));
+    ++stats_.DrawCalls;
+    vertices_.clear();
+    indices_.clear();
+}
+
+void RenderDevice::DrawQuad(const Sprite& sprite, const Vec2 (&corners)[4], ImageArea area, Color tint) {
+    if (sprite.Page < 0 || sprite.Page >= static_cast<int>(pages_.size())) return;
+    const Page& page = pages_[sprite.Page];
+    auto u = [&](float f) { return (static_cast<float>(sprite.X) + f * static_cast<float>(sprite.W)) / static_cast<float>(page.Width); };
+    auto v = [&](float f) {
+        return (static_cast<float>(sprite.Y) + (1 - f) * static_cast<float>(sprite.H)) / static_cast<float>(page.Height);
+    };
+    SDL_FPoint uv[4] = {{u(area.X0), v(area.Y0)}, {u(area.X1), v(area.Y0)}, {u(area.X1), v(area.Y1)}, {u(area.X0), v(area.Y1)}};
+    Batch(page.Texture, corners, uv, tint);
+}
+
+void RenderDevice::DrawSprite(const Sprite& sprite, Vec2 center, Vec2 size, float rotationDegrees, Color tint) {
+    Vec2 hx = Rotate({size.x / 2, 0}, rotationDegrees);
+    Vec2 hy = Rotate({0, size.y / 2}, rotationDegrees);
+    Vec2 corners[4] = {center - hx - hy, center + hx - hy, center + hx + hy, center - hx + hy};
+    DrawQuad(sprite, corners, {}, tint);
+}
+
+void RenderDevice::DrawSliced(const Sprite& sprite, Rect rect, Color tint) {
+    if (sprite.W <= 0 || sprite.H <= 0) return;
+    float w = static_cast<float>(sprite.W), h = static_cast<float>(sprite.H);
+    float left = static_cast<float>(sprite.Border[0]), top = static_cast<float>(sprite.Border[1]);
+    float right = static_cast<float>(sprite.Border[2]), bottom = static_cast<float>(sprite.Border[3]);
+    // Borders keep the sprite's own scale, shrunk together when the rect is too small for them.
+    float ux = sprite.Size.x / w, uy = sprite.Size.y / h;
+    float kx = std::min(1.0f, rect.w / std::max((left + right) * ux, 1e-6f));
+    float ky = std::min(1.0f, rect.h / std::max((top + bottom) * uy, 1e-6f));
+    float xs[4] = {rect.x, rect.x + left * ux * kx, rect.x + rect.w - right * ux * kx, rect.x + rect.w};
+    float ys[4] = {rect.y, rect.y + bottom * uy * ky, rect.y + rect.h - top * uy * ky, rect.y + rect.h};
+    float fx[4] = {0, left / w, 1 - right / w, 1};
+    float fy[4] = {0, bottom / h, 1 - top / h, 1};
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i) {
+            if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;
+            Vec2 corners[4] = {{xs[i], ys[j]}, {xs[i + 1], ys[j]}, {xs[i + 1], ys[j + 1]}, {xs[i], ys[j + 1]}};
+            DrawQuad(sprite, corners, {fx[i], fy[j], fx[i + 1], fy[j + 1]}, tint);
+        }
+    }
+}
+
+void RenderDevice::DrawText(uint64_t cacheKey, const std::vector<TextRun>& runs, Rect rect, const TextStyle& style,
+                            Color colour) {
+    if (ClipEmpty()) return;
+    const TextCache::Block& block = text_->Get(cacheKey, runs, rect.w, style, scale_, Seconds());
+    if (!block.Texture) return;
+    Flush();
+    float w = static_cast<float>(block.W) / scale_, h = static_cast<float>(block.H) / scale_;
+    float x = style.Align == TextAlign::Left     ? rect.x
+              : style.Align == TextAlign::Center ? rect.x + (rect.w - w) / 2
+                                                 : rect.x + rect.w - w;
+    float top = style.VAlign == TextVAlign::Top      ? rect.y + rect.h
+                : style.VAlign == TextVAlign::Middle ? rect.y + (rect.h + h) / 2
+                                                     : rect.y + h;
+    // Whole output pixels keep the glyphs as sharp as they were rasterised.
+    auto snap = [this](float v) { return std::round(v * scale_) / scale_; };
+    SDL_FRect dst{snap(x), snap(ScreenHeight - top), w, h};
+    SDL_Color c = ToSdl(colour);
+    SDL_SetTextureColorMod(block.Texture, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(block.Texture, c.a);
+    SDL_RenderCopyF(renderer_, block.Texture, nullptr, &dst);
+    ++stats_.DrawCalls;
+}
+
+void RenderDevice::DrawRect(Rect rect, Color colour) {
+    Vec2 corners[4] = {{rect.x, rect.y}, {rect.x + rect.w, rect.y}, {rect.x + rect.w, rect.y + rect.h}, {rect.x, rect.y + rect.h}};
+    SDL_FPoint uv[4] = {};
+    Batch(nullptr, corners, uv, colour);
+}
+
+void RenderDevice::PushClip(Rect rect) {
+    Flush();
+    clips_.push_back(clips_.empty() ? rect : clips_.back().Intersect(rect));
+    ApplyClip();
+}
+
+void RenderDevice::PopClip() {
+    Flush();
+    if (!clips_.empty()) clips_.pop_back();
+    ApplyClip();
+}
+
+bool RenderDevice::ClipEmpty() const { return !clips_.empty() && (clips_.back().w <= 0 || clips_.back().h <= 0); }
+
+void RenderDevice::ApplyClip() {
+    if (clips_.empty()) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        return;
+    }
+    const Rect& r = clips_.back();
+    int x0 = static_cast<int>(std::lround(r.x)), x1 = static_cast<int>(std::lround(r.x + r.w));
+    int y0 = static_cast<int>(std::lround(ScreenHeight - r.y - r.h)), y1 = static_cast<int>(std::lround(ScreenHeight - r.y));
+    SDL_Rect clip{x0, y0, std::max(x1 - x0, 1), std::max(y1 - y0, 1)};
+    SDL_RenderSetClipRect(renderer_, &clip);
+}
+
+}  // namespace hd

@@ -1,0 +1,117 @@
+// The window (or an off-screen surface), the letterboxed 1920 x 1080 screen and batched drawing.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <SDL2/SDL.h>
+
+#include "platform/render/Painter.h"
+
+namespace hd {
+
+class TextCache;
+
+struct RenderOptions {
+    bool Headless = false;
+    int Width = 1280;
+    int Height = 720;
+    bool Fullscreen = false;
+};
+
+struct DrawStats {
+    int DrawCalls = 0;
+    int Quads = 0;
+};
+
+// Part of a sprite's image, 0..1 from its bottom-left corner.
+struct ImageArea {
+    float X0 = 0, Y0 = 0, X1 = 1, Y1 = 1;
+};
+
+class RenderDevice : public Painter {
+public:
+    static constexpr float ScreenWidth = 1920;
+    static constexpr float ScreenHeight = 1080;
+
+    RenderDevice();
+    ~RenderDevice() override;
+    RenderDevice(const RenderDevice&) = delete;
+    RenderDevice& operator=(const RenderDevice&) = delete;
+
+    bool Open(const RenderOptions& options);
+    void Close();
+    bool IsOpen() const { return renderer_ != nullptr; }
+    void ToggleFullscreen();
+
+    // Window coordinates (points, y down) or 0..1 of the window, to logical screen units (y up).
+    Vec2 WindowToScreen(int windowX, int windowY) const;
+    Vec2 NormalizedToScreen(float nx, float ny) const;
+    // Output pixels per logical unit.
+    float OutputScale() const { return scale_; }
+
+    // Atlas pages: the surface is copied into a texture; the caller keeps the surface.
+    int AddPage(SDL_Surface* surface);
+    void ClearPages();
+    int PageCount() const { return static_cast<int>(pages_.size()); }
+
+    void BeginFrame(Color clear);
+    void EndFrame();
+    DrawStats LastStats() const { return lastStats_; }
+
+    // The next frame is written as PNG before it is presented.
+    void RequestScreenshot(std::string path) { screenshotPath_ = std::move(path); }
+    bool LastScreenshotOk() const { return screenshotOk_; }
+
+    // The off-screen target of a headless device (null for a window).
+    SDL_Surface* HeadlessSurface() const { return target_; }
+    // How many times text was laid out and rasterised since opening.
+    int TextRenders() const;
+
+    // `corners` in screen units: bottom-left, bottom-right, top-right, top-left.
+    void DrawQuad(const Sprite& sprite, const Vec2 (&corners)[4], ImageArea area, Color tint);
+
+    void DrawSprite(const Sprite& sprite, Vec2 center, Vec2 size, float rotationDegrees, Color tint) override;
+    void DrawSliced(const Sprite& sprite, Rect rect, Color tint) override;
+    void DrawText(uint64_t cacheKey, const std::vector<TextRun>& runs, Rect rect, const TextStyle& style,
+                  Color colour) override;
+    void DrawRect(Rect rect, Color colour) override;
+    void PushClip(Rect rect) override;
+    void PopClip() override;
+
+private:
+    struct Page {
+        SDL_Texture* Texture;
+        int Width, Height;
+    };
+    void UpdateLetterbox();
+    void Batch(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint (&uv)[4], Color tint);
+    void SoftwareRect(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint (&uv)[4], Color tint);
+    void Flush();
+    bool ClipEmpty() const;
+    void ApplyClip();
+    void WriteScreenshot();
+
+    SDL_Window* window_ = nullptr;
+    SDL_Surface* target_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    bool videoInit_ = false;
+    bool software_ = false;
+    int outputW_ = 0, outputH_ = 0;
+    SDL_Rect viewport_{};
+    float scale_ = 1;
+    std::vector<Page> pages_;
+    std::unique_ptr<TextCache> text_;
+
+    SDL_Texture* batchTexture_ = nullptr;
+    std::vector<SDL_Vertex> vertices_;
+    std::vector<int> indices_;
+    std::vector<Rect> clips_;
+    DrawStats stats_, lastStats_;
+
+    std::string screenshotPath_;
+    bool screenshotOk_ = false;
+};
+
+}  // namespace hd

@@ -1,0 +1,144 @@
+// Culling works on world-space bounds before anything is sorted, so objects off screen cost a
+// transform and a rectangle test; the placement list is reused and does not allocate once warm.
+#include "platform/render/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/render/Camera.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/scene/SceneObject.h"
+
+namespace hd {
+namespace {
+
+float Dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
+
+template <std::size_t N>
+Rect Bounds(const Vec2 (&points)[N]) {
+    float x0 = points[0].x, x1 = x0, y0 = points[0].y, y1 = y0;
+    for (const Vec2& p : points) {
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+Rect LocalCover(const SpriteRenderer& r) {
+    if (r.TiledSize.x != 0 || r.TiledSize.y != 0) {
+        return {-r.TiledSize.x / 2, -r.TiledSize.y / 2, r.TiledSize.x, r.TiledSize.y};
+    }
+    const Sprite& s = *r.Sprite;
+    return {-s.Pivot.x * s.Size.x, -s.Pivot.y * s.Size.y, s.Size.x, s.Size.y};
+}
+
+}  // namespace
+
+Vec2 Renderer::Placement::ToLocal(Vec2 world) const {
+    Vec2 d = world - Position;
+    return {Dot(d, AxisX) / Dot(AxisX, AxisX), Dot(d, AxisY) / Dot(AxisY, AxisY)};
+}
+
+Vec2 Renderer::View::ToScreen(Vec2 world) const {
+    return Vec2{RenderDevice::ScreenWidth / 2, RenderDevice::ScreenHeight / 2} + (world - Camera) * PixelsPerUnit;
+}
+
+void Renderer::Draw() {
+    if (!device_.IsOpen()) return;
+    device_.BeginFrame(Background);
+    SpriteRenderer::BeginDrawnFrame();
+    if (const Camera* camera = Camera::Main()) {
+        View view{camera->WorldView(), camera->Trans().Position().XY(), camera->PixelsPerUnit()};
+        Collect(view);
+        for (const Placement& p : visible_) DrawPlacement(p, view);
+    }
+    DrawLayers();
+    device_.EndFrame();
+}
+
+void Renderer::Collect(const View& view) {
+    visible_.clear();
+    const std::vector<SpriteRenderer*>& all = SpriteRenderer::Registered();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        SpriteRenderer* r = all[i];
+        if (!r->Enabled() || !r->Sprite) continue;
+        const SceneObject& o = r->Object();
+        if (o.Destroying() || !o.ActiveInHierarchy()) continue;
+        const Transform& t = o.Trans();
+        Vec3 scale = t.LossyScale();
+        float rotation = t.Rotation();
+        Placement p{r->Order, static_cast<int>(i), r, t.Position().XY(), Rotate({scale.x, 0}, rotation),
+                    Rotate({0, scale.y}, rotation), LocalCover(*r)};
+        if (scale.x == 0 || scale.y == 0 || p.Local.w <= 0 || p.Local.h <= 0) continue;
+        const Rect& l = p.Local;
+        Vec2 corners[4] = {p.ToWorld({l.x, l.y}), p.ToWorld({l.x + l.w, l.y}), p.ToWorld({l.x + l.w, l.y + l.h}),
+                           p.ToWorld({l.x, l.y + l.h})};
+        if (Bounds(corners).Overlaps(view.World)) visible_.push_back(p);
+    }
+    std::sort(visible_.begin(), visible_.end(), [](const Placement& a, const Placement& b) {
+        return a.Order != b.Order ? a.Order < b.Order : a.Index < b.Index;
+    });
+}
+
+void Renderer::DrawPlacement(const Placement& p, const View& view) {
+    const Sprite& sprite = *p.Sprite->Sprite;
+    p.Sprite->MarkDrawn();
+    bool tiled = p.Sprite->TiledSize.x != 0 || p.Sprite->TiledSize.y != 0;
+    float tw = tiled ? sprite.Size.x : p.Local.w, th = tiled ? sprite.Size.y : p.Local.h;
+    if (tw <= 0 || th <= 0) return;
+    // The grid has a tile's pivot on the object's origin; only tiles that reach the view are visited.
+    float ox = tiled ? -sprite.Pivot.x * tw : p.Local.x, oy = tiled ? -sprite.Pivot.y * th : p.Local.y;
+    const Rect& w = view.World;
+    Vec2 viewCorners[4] = {p.ToLocal({w.x, w.y}), p.ToLocal({w.x + w.w, w.y}), p.ToLocal({w.x + w.w, w.y + w.h}),
+                           p.ToLocal({w.x, w.y + w.h})};
+    Rect seen = p.Local.Intersect(Bounds(viewCorners));
+    int i0 = static_cast<int>(std::floor((seen.x - ox) / tw)), i1 = static_cast<int>(std::ceil((seen.x + seen.w - ox) / tw));
+    int j0 = static_cast<int>(std::floor((seen.y - oy) / th)), j1 = static_cast<int>(std::ceil((seen.y + seen.h - oy) / th));
+    // Shared edges come from one expression, so neighbouring tiles meet without cracks.
+    auto edgeX = [&](int i) { return ox + static_cast<float>(i) * tw; };
+    auto edgeY = [&](int j) { return oy + static_cast<float>(j) * th; };
+    float lx1 = p.Local.x + p.Local.w, ly1 = p.Local.y + p.Local.h;
+    for (int j = j0; j < std::max(j1, j0 + 1); ++j) {
+        float y0 = std::max(edgeY(j), p.Local.y), y1 = std::min(edgeY(j + 1), ly1);
+        if (y1 <= y0) continue;
+        for (int i = i0; i < std::max(i1, i0 + 1); ++i) {
+            float x0 = std::max(edgeX(i), p.Local.x), x1 = std::min(edgeX(i + 1), lx1);
+            if (x1 <= x0) continue;
+            Vec2 world[4] = {p.ToWorld({x0, y0}), p.ToWorld({x1, y0}), p.ToWorld({x1, y1}), p.ToWorld({x0, y1})};
+            if (!Bounds(world).Overlaps(w)) continue;
+            Vec2 screen[4] = {view.ToScreen(world[0]), view.ToScreen(world[1]), view.ToScreen(world[2]), view.ToScreen(world[3])};
+            ImageArea area{(x0 - edgeX(i)) / tw, (y0 - edgeY(j)) / th, (x1 - edgeX(i)) / tw, (y1 - edgeY(j)) / th};
+            device_.DrawQuad(sprite, screen, area, p.Sprite->Tint);
+        }
+    }
+}
+
+int Renderer::AddScreenLayer(int order, std::function<void(Painter&)> draw) {
+    int id = nextLayerId_++;
+    layers_.emplace(std::pair{order, id}, Layer{std::move(draw)});
+    return id;
+}
+
+void Renderer::RemoveScreenLayer(int id) {
+    auto it = std::find_if(layers_.begin(), layers_.end(), [id](const auto& l) { return l.first.second == id; });
+    if (it == layers_.end()) return;
+    // A layer may remove itself (or a later one) while the layers are drawing.
+    if (drawingLayers_) {
+        it->second.Removed = true;
+    } else {
+        layers_.erase(it);
+    }
+}
+
+void Renderer::DrawLayers() {
+    drawingLayers_ = true;
+    for (auto& [key, layer] : layers_) {
+        if (!layer.Removed) layer.Draw(device_);
+    }
+    drawingLayers_ = false;
+    std::erase_if(layers_, [](const auto& l) { return l.second.Removed; });
+}
+
+}  // namespace hd

@@ -1,0 +1,56 @@
+// Rich text laid out and rasterised at output resolution, kept per widget until it changes.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_ttf.h>
+
+#include "platform/render/Painter.h"
+
+namespace hd {
+
+class TextCache {
+public:
+    struct Block {
+        SDL_Texture* Texture = nullptr;  // null when there is nothing to show
+        int W = 0, H = 0;                // output pixels
+    };
+
+    explicit TextCache(SDL_Renderer* renderer);
+    ~TextCache();
+    TextCache(const TextCache&) = delete;
+    TextCache& operator=(const TextCache&) = delete;
+
+    // The text of `key` at `scale` output pixels per screen unit; laid out again only when
+    // the runs, the style, the wrap width or the scale differ from the last call.
+    const Block& Get(uint64_t key, const std::vector<TextRun>& runs, float rectWidth, const TextStyle& style,
+                     float scale, double now);
+    // Drops the text of widgets not drawn since `before`.
+    void Evict(double before);
+    int Renders() const { return renders_; }
+
+private:
+    struct Entry {
+        std::vector<TextRun> Runs;
+        TextStyle Style;
+        int WrapPx = 0;
+        float Scale = 0;
+        Block Result;
+        double LastUsed = 0;
+    };
+    TTF_Font* Font(bool bold, int px);
+    Block Render(const std::vector<TextRun>& runs, const TextStyle& style, int wrapPx, float scale);
+
+    SDL_Renderer* renderer_;
+    std::map<std::pair<bool, int>, TTF_Font*> fonts_;
+    std::unordered_map<uint64_t, Entry> entries_;
+    int renders_ = 0;
+    bool fontMissingLogged_ = false;
+};
+
+}  // namespace hd

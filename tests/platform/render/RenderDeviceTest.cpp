@@ -1,0 +1,224 @@
+// Drawing on a headless device, read back from its surface: sprites, clips, text, letterbox, PNGs.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL_image.h>
+
+#include <algorithm>
+
+#include "RenderTestAssets.h"
+#include "platform/render/SpriteLibrary.h"
+
+namespace hd {
+namespace {
+
+using test::Rgb;
+
+const Rgb Red{255, 0, 0}, Green{0, 255, 0}, Blue{0, 0, 255}, White{255, 255, 255}, Black{0, 0, 0};
+
+class RenderDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(device.Open({.Headless = true, .Width = 1920, .Height = 1080}));
+        assets.Write("quad.svg", test::QuadrantSvg(64));
+        ASSERT_TRUE(SpriteLibrary::Load(assets.Manifest({{"sprites",
+                                                          {{{"name", "quad"},
+                                                            {"file", "quad.svg"},
+                                                            {"size", {1, 1}},
+                                                            {"px", {64, 64}}}}}}),
+                                        &device));
+        quad = SpriteLibrary::Find("quad");
+        ASSERT_NE(quad, nullptr);
+    }
+    void TearDown() override { SpriteLibrary::Clear(); }
+    Rgb At(float x, float y) const { return test::PixelAt(device, x, y); }
+
+    test::TempAssets assets{"device"};
+    RenderDevice device;
+    const Sprite* quad = nullptr;
+};
+
+TEST_F(RenderDeviceTest, SpriteLandsOnItsScreenPixelsUprightAndTurned) {
+    struct Case {
+        float Rotation;
+        Rgb TopLeft, TopRight, BottomLeft, BottomRight;
+    };
+    // Positive rotation turns counter-clockwise: the top-left quarter moves to the bottom-left.
+    for (const Case& c : {Case{0, Red, Green, Blue, White}, Case{90, Green, White, Red, Blue}}) {
+        SCOPED_TRACE(c.Rotation);
+        device.BeginFrame({0, 0, 0, 1});
+        device.DrawSprite(*quad, {400, 300}, {200, 200}, c.Rotation, {1, 1, 1, 1});
+        device.EndFrame();
+        EXPECT_EQ(At(350, 350), c.TopLeft);
+        EXPECT_EQ(At(450, 350), c.TopRight);
+        EXPECT_EQ(At(350, 250), c.BottomLeft);
+        EXPECT_EQ(At(450, 250), c.BottomRight);
+        EXPECT_EQ(At(400, 410), Black) << "nothing beyond the sprite's top edge";
+        EXPECT_EQ(At(290, 300), Black) << "nothing beyond the sprite's left edge";
+    }
+    EXPECT_EQ(device.LastStats().Quads, 1);
+}
+
+TEST_F(RenderDeviceTest, NestedClipsIntersectAndBatchesSplitAtClipChanges) {
+    device.BeginFrame({0, 0, 0, 1});
+    device.DrawRect({0, 0, 100, 100}, {0, 0, 1, 1});
+    device.PushClip({200, 200, 400, 400});
+    device.PushClip({400, 100, 400, 300});  // leaves 400..600 x 200..400
+    device.DrawRect({0, 0, 1920, 1080}, {1, 1, 1, 1});
+    device.PopClip();
+    device.DrawRect({0, 0, 1920, 1080}, {1, 0, 0, 1});
+    device.PopClip();
+    device.DrawRect({1800, 1000, 50, 50}, {0, 1, 0, 1});
+    device.EndFrame();
+    EXPECT_EQ(At(500, 300), Red) << "the outer clip alone lets the later fill through";
+    EXPECT_EQ(At(300, 300), Red);
+    EXPECT_EQ(At(700, 300), Black) << "outside the outer clip";
+    EXPECT_EQ(At(500, 150), Black);
+    EXPECT_EQ(At(50, 50), Blue);
+    EXPECT_EQ(At(1820, 1020), Green) << "drawing after the clips is not clipped";
+
+    device.BeginFrame({0, 0, 0, 1});
+    device.PushClip({200, 200, 400, 400});
+    device.PushClip({400, 100, 400, 300});
+    device.DrawRect({0, 0, 1920, 1080}, {1, 1, 1, 1});
+    device.PopClip();
+    device.PopClip();
+    device.EndFrame();
+    EXPECT_EQ(At(500, 300), White) << "inside both clips";
+    EXPECT_EQ(At(300, 300), Black) << "inside the outer clip only";
+    EXPECT_EQ(At(700, 150), Black) << "inside the inner clip only";
+}
+
+// The bounding box of lit pixels within a screen rect, in screen units.
+Rect InkBounds(const RenderDevice& device, Rect area) {
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (float y = area.y; y < area.y + area.h; y += 1) {
+        for (float x = area.x; x < area.x + area.w; x += 1) {
+            Rgb c = test::PixelAt(device, x, y);
+            if (c.R + c.G + c.B < 120) continue;
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x + 1);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y + 1);
+        }
+    }
+    return x1 < x0 ? Rect{} : Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+int Brightest(const RenderDevice& device, Rect area, int Rgb::*channel) {
+    int best = 0;
+    for (float y = area.y; y < area.y + area.h; y += 1) {
+        for (float x = area.x; x < area.x + area.w; x += 1) best = std::max(best, test::PixelAt(device, x, y).*channel);
+    }
+    return best;
+}
+
+TEST_F(RenderDeviceTest, TextRendersOnceUntilItChangesAndTakesWidgetColourByModulation) {
+    std::vector<TextRun> runs{{"Hello", false, std::nullopt}, {" there", true, Color{0, 1, 0, 1}}};
+    TextStyle style{.FontSize = 48, .Align = TextAlign::Left, .VAlign = TextVAlign::Middle};
+    Rect rect{100, 500, 800, 100};
+    Rect hello{100, 500, 100, 100};  // the plain run comes first
+    auto frame = [&](const std::vector<TextRun>& r, const TextStyle& s, Color colour) {
+        device.BeginFrame({0, 0, 0, 1});
+        device.DrawText(7, r, rect, s, colour);
+        device.EndFrame();
+    };
+    frame(runs, style, {1, 0, 0, 1});
+    EXPECT_EQ(device.TextRenders(), 1);
+    EXPECT_GT(Brightest(device, hello, &Rgb::R), 200);
+    EXPECT_LT(Brightest(device, hello, &Rgb::G), 40);
+    EXPECT_LT(Brightest(device, rect, &Rgb::G), 40) << "a green run times a red widget shows nothing green";
+
+    frame(runs, style, {1, 1, 1, 0.5f});
+    frame(runs, style, {0, 1, 1, 1});
+    EXPECT_EQ(device.TextRenders(), 1) << "colour and alpha changes modulate the cached text";
+    EXPECT_GT(Brightest(device, rect, &Rgb::G), 200);
+    EXPECT_LT(Brightest(device, rect, &Rgb::R), 40);
+
+    std::vector<TextRun> changed = runs;
+    changed[1].Text = " you";
+    frame(changed, style, {1, 1, 1, 1});
+    EXPECT_EQ(device.TextRenders(), 2);
+    TextStyle bigger = style;
+    bigger.FontSize = 60;
+    frame(changed, bigger, {1, 1, 1, 1});
+    frame(changed, bigger, {1, 1, 1, 1});
+    EXPECT_EQ(device.TextRenders(), 3);
+    Rect inkLeft = InkBounds(device, rect);
+    EXPECT_NEAR(inkLeft.x, rect.x, 8) << "left aligned";
+
+    bigger.Align = TextAlign::Right;
+    frame(changed, bigger, {1, 1, 1, 1});
+    EXPECT_EQ(device.TextRenders(), 4);
+    Rect inkRight = InkBounds(device, rect);
+    EXPECT_NEAR(inkRight.x + inkRight.w, rect.x + rect.w, 8) << "right aligned";
+    EXPECT_NEAR(inkRight.w, inkLeft.w, 2);
+}
+
+TEST_F(RenderDeviceTest, WrappingBreaksLinesAtTheRectWidth) {
+    std::vector<TextRun> runs{{"one two three four five", false, std::nullopt}};
+    Rect rect{200, 200, 180, 600};
+    auto ink = [&](bool wrap) {
+        device.BeginFrame({0, 0, 0, 1});
+        device.DrawText(wrap ? 2 : 1, runs, rect, {.FontSize = 40, .Wrap = wrap}, {1, 1, 1, 1});
+        device.EndFrame();
+        return InkBounds(device, {0, 0, 700, 1080});
+    };
+    Rect single = ink(false), wrapped = ink(true);
+    EXPECT_GT(single.w, rect.w) << "without wrapping the line overflows";
+    EXPECT_LT(single.h, 60);
+    EXPECT_LE(wrapped.w, rect.w);
+    EXPECT_GT(wrapped.h, 110) << "three lines: one two / three / four five";
+    EXPECT_LT(wrapped.h, 160);
+    EXPECT_NEAR(wrapped.y + wrapped.h / 2, rect.y + rect.h / 2, 12) << "centred vertically as a block";
+}
+
+TEST(RenderDeviceLetterbox, WindowPointsMapThroughTheBarsAndDrawingStaysInside) {
+    RenderDevice device;
+    ASSERT_TRUE(device.Open({.Headless = true, .Width = 1000, .Height = 1000}));
+    // 1920 x 1080 shrinks to 1000 x 562.5, centred: bars 218.75 high above and below.
+    struct Case {
+        float Nx, Ny;
+        Vec2 Screen;
+    };
+    for (const Case& c : {Case{0.5f, 0.5f, {960, 540}}, Case{0, 0.21875f, {0, 1080}}, Case{1, 0.78125f, {1920, 0}},
+                          Case{0.25f, 0.5f, {480, 540}}}) {
+        Vec2 s = device.NormalizedToScreen(c.Nx, c.Ny);
+        EXPECT_NEAR(s.x, c.Screen.x, 0.01f) << c.Nx << "," << c.Ny;
+        EXPECT_NEAR(s.y, c.Screen.y, 0.01f) << c.Nx << "," << c.Ny;
+    }
+    Vec2 w = device.WindowToScreen(250, 500);
+    EXPECT_NEAR(w.x, 480, 0.01f);
+    EXPECT_NEAR(w.y, 540, 0.01f);
+
+    device.BeginFrame({0, 0, 0, 1});
+    device.DrawRect({-500, -500, 3000, 3000}, {1, 1, 1, 1});
+    device.EndFrame();
+    SDL_Surface* s = device.HeadlessSurface();
+    EXPECT_EQ(test::RawPixel(s, 500, 100), Black) << "the top bar stays black";
+    EXPECT_EQ(test::RawPixel(s, 500, 900), Black) << "the bottom bar stays black";
+    EXPECT_EQ(test::RawPixel(s, 0, 220), White);
+    EXPECT_EQ(test::RawPixel(s, 999, 780), White);
+}
+
+TEST_F(RenderDeviceTest, ScreenshotIsWrittenAsPngOfTheOutputSize) {
+    device.Open({.Headless = true, .Width = 1280, .Height = 720});
+    std::string path = (assets.Folder() / "shot.png").string();
+    device.RequestScreenshot(path);
+    device.BeginFrame({0, 0, 1, 1});
+    device.EndFrame();
+    ASSERT_TRUE(device.LastScreenshotOk());
+    SDL_Surface* png = IMG_Load(path.c_str());
+    ASSERT_NE(png, nullptr);
+    EXPECT_EQ(png->w, 1280);
+    EXPECT_EQ(png->h, 720);
+    EXPECT_EQ(test::RawPixel(png, 640, 360), Blue);
+    SDL_FreeSurface(png);
+
+    device.RequestScreenshot((assets.Folder() / "no_such_folder" / "shot.png").string());
+    device.BeginFrame({0, 0, 1, 1});
+    device.EndFrame();
+    EXPECT_FALSE(device.LastScreenshotOk());
+}
+
+}  // namespace
+}  // namespace hd

@@ -1,0 +1,124 @@
+// Manifest reading, rasterising into atlas pages and the packing underneath.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/render/Atlas.h"
+#include "platform/render/SpriteLibrary.h"
+#include "RenderTestAssets.h"
+
+namespace hd {
+namespace {
+
+using nlohmann::json;
+using test::TempAssets;
+
+json SampleManifest() {
+    return json::parse(R"({
+      "sprites": [
+        {"name": "wide", "file": "art/wide.svg", "size": [2, 1], "px": [100, 50], "pivot": [0.5, 0.1]},
+        {"name": "panel", "file": "art/panel.svg", "size": [64, 64], "px": [64, 64], "border": [8, 10, 12, 14]},
+        {"name": "ghost", "file": "art/not_there.svg", "size": [1, 1], "px": [32, 32]},
+        {"name": "broken", "file": "art/wide.svg", "size": [1]}
+      ],
+      "animations": [
+        {"name": "Skin 0 Walk", "fps": 12, "loop": false, "frames": ["wide", "ghost", "panel"]}
+      ],
+      "obstacles": [{"kind": "rock"}]
+    })");
+}
+
+class SpriteLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        assets.Write("art/wide.svg", test::SolidSvg(200, 100, "#ff0000"));
+        assets.Write("art/panel.svg", test::SolidSvg(64, 64, "#00ff00"));
+        manifest = assets.Manifest(SampleManifest());
+    }
+    void TearDown() override { SpriteLibrary::Clear(); }
+    TempAssets assets{"library"};
+    std::string manifest;
+};
+
+TEST_F(SpriteLibraryTest, MetadataLoadsWithoutDeviceAndKeepsTheManifest) {
+    ASSERT_TRUE(SpriteLibrary::Load(manifest, nullptr));
+    const Sprite* wide = SpriteLibrary::Find("wide");
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(wide->Size, (Vec2{2, 1}));
+    EXPECT_EQ(wide->Pivot, (Vec2{0.5f, 0.1f}));
+    EXPECT_EQ(wide->Page, -1);
+    const Sprite* panel = SpriteLibrary::Find("panel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(std::vector<int>(panel->Border, panel->Border + 4), (std::vector<int>{8, 10, 12, 14}));
+    EXPECT_EQ(panel->Pivot, (Vec2{0.5f, 0.5f})) << "pivot defaults to the centre";
+    EXPECT_NE(SpriteLibrary::Find("ghost"), nullptr) << "metadata does not look at files";
+    EXPECT_EQ(SpriteLibrary::Find("broken"), nullptr);
+    EXPECT_EQ(SpriteLibrary::Find("nothing"), nullptr);
+
+    const AnimationClip* walk = SpriteLibrary::FindClip("Skin 0 Walk");
+    ASSERT_NE(walk, nullptr);
+    EXPECT_FLOAT_EQ(walk->Fps, 12);
+    EXPECT_FALSE(walk->Loop);
+    EXPECT_EQ(walk->Frames.size(), 3u);
+    EXPECT_EQ(SpriteLibrary::Manifest()["obstacles"][0]["kind"], "rock");
+
+    SpriteLibrary::Clear();
+    EXPECT_EQ(SpriteLibrary::Find("wide"), nullptr);
+    EXPECT_TRUE(SpriteLibrary::Manifest().empty());
+}
+
+TEST_F(SpriteLibraryTest, RasterisingSkipsMissingFilesAndKeepsAspect) {
+    RenderDevice device;
+    ASSERT_TRUE(device.Open({.Headless = true, .Width = 320, .Height = 180}));
+    ASSERT_TRUE(SpriteLibrary::Load(manifest, &device));
+    EXPECT_EQ(SpriteLibrary::Find("ghost"), nullptr);
+    EXPECT_EQ(SpriteLibrary::FindClip("Skin 0 Walk")->Frames.size(), 2u) << "the missing frame is skipped";
+    const Sprite* wide = SpriteLibrary::Find("wide");
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(wide->Page, 0);
+    EXPECT_EQ(wide->W, 100);
+    EXPECT_EQ(wide->H, 50);
+    EXPECT_EQ(device.PageCount(), 1);
+}
+
+TEST(SpriteLibraryFiles, MissingOrInvalidManifestFailsAndLeavesNothing) {
+    TempAssets assets("badmanifest");
+    assets.Write("bad.json", "{\"sprites\": [");
+    EXPECT_FALSE(SpriteLibrary::Load((assets.Folder() / "none.json").string(), nullptr));
+    EXPECT_FALSE(SpriteLibrary::Load((assets.Folder() / "bad.json").string(), nullptr));
+    EXPECT_TRUE(SpriteLibrary::Manifest().empty());
+}
+
+TEST(ShelfPacker, PlacesPaddedImagesApartWithinPagesAndOpensNewPages) {
+    ShelfPacker packer(256, 1);
+    struct Placed {
+        AtlasSlot Slot;
+        int W, H;
+    };
+    std::vector<Placed> placed;
+    // Tallest first, as the library feeds it.
+    for (int h = 120; h >= 8; h -= 7) {
+        for (int w : {90, 33, 17}) placed.push_back({packer.Insert(w, h), w, h});
+    }
+    EXPECT_GT(packer.PageCount(), 1);
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        const Placed& a = placed[i];
+        ASSERT_GE(a.Slot.Page, 0);
+        EXPECT_GE(a.Slot.X, 1);
+        EXPECT_GE(a.Slot.Y, 1);
+        EXPECT_LE(a.Slot.X + a.W + 1, 256);
+        EXPECT_LE(a.Slot.Y + a.H + 1, 256);
+        for (std::size_t j = 0; j < i; ++j) {
+            const Placed& b = placed[j];
+            if (a.Slot.Page != b.Slot.Page) continue;
+            // Padded boxes must not overlap.
+            bool apart = a.Slot.X + a.W + 1 <= b.Slot.X - 1 || b.Slot.X + b.W + 1 <= a.Slot.X - 1 ||
+                         a.Slot.Y + a.H + 1 <= b.Slot.Y - 1 || b.Slot.Y + b.H + 1 <= a.Slot.Y - 1;
+            EXPECT_TRUE(apart) << "images " << i << " and " << j << " overlap";
+        }
+    }
+    EXPECT_EQ(packer.Insert(300, 10).Page, -1) << "an image larger than a page has no place";
+}
+
+}  // namespace
+}  // namespace hd
