@@ -1,1 +1,2 @@
 # Sources of physics.
+target_sources(platform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Collider.cpp ${CMAKE_CURRENT_LIST_DIR}/Physics.cpp)

@@ -1,1 +1,2 @@
 # Tests of physics.
+target_sources(platform_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/PhysicsTest.cpp)
