@@ -7,6 +7,8 @@
 
 #include "platform/input/Input.h"
 
+union SDL_Event;
+
 namespace hd {
 
 class RenderDevice;
@@ -28,9 +30,9 @@ public:
     void Pump();
 
 private:
-    static int Filter(void* self, union SDL_Event* event);
-    void Finger(const union SDL_Event& e);
-    void KeyEvent(const union SDL_Event& e);
+    static int Filter(void* self, SDL_Event* event);
+    void Finger(const SDL_Event& e);
+    void KeyEvent(const SDL_Event& e);
     int FingerNumber(int64_t sdlFinger);
 
     Input& input_;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/scene/SceneObject.h"
+#include "platform/scene/Template.h"
+#include "platform/time/Clock.h"
 
 namespace hd {
 

@@ -7,6 +7,7 @@
 #include "enemies/Zombie.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/Animator.h"
+#include "platform/render/SpriteRenderer.h"
 #include "platform/scene/World.h"
 #include "platform/ui/RectTransform.h"
 #include "profile/SaveAndLoad.h"

@@ -8,6 +8,7 @@
 #include "platform/render/SpriteRenderer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
 #include "profile/SaveAndLoad.h"
 #include "run/PlayerMovementNew.h"
 #include "support/TestWorld.h"
