@@ -20,8 +20,8 @@ using nrbf::PrimitiveType;
 using nrbf::PrimitiveValue;
 using Json = nlohmann::ordered_json;
 
-using FieldPointer = std::variant<int32_t PlayerSave::*, std::vector<bool> PlayerSave::*, float PlayerSave::*,
-                                  bool PlayerSave::*>;
+using FieldPointer =
+    std::variant<int32_t PlayerSave::*, std::vector<bool> PlayerSave::*, float PlayerSave::*, bool PlayerSave::*>;
 
 struct Field {
     const char* Name;
@@ -49,6 +49,8 @@ template <class... F>
 struct Overloaded : F... {
     using F::operator()...;
 };
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 std::nullopt_t Unreadable(std::string* error, const std::string& what) {
     if (error) *error = what;
@@ -142,13 +144,14 @@ std::optional<PlayerSave> ReadPlayerSaveFile(std::span<const uint8_t> bytes, std
                                    [&](const nrbf::Member& m) { return m.Name == name; });
         if (count != 1) return Unreadable(error, "member " + name + (count ? " appears twice" : " is missing"));
         const nrbf::Member& m = *root->Find(name);
-        bool ok = std::visit(Overloaded{
-                                 [&](int32_t PlayerSave::*p) { return AssignPrimitive(m, &PrimitiveValue::AsInt32, save.*p); },
-                                 [&](float PlayerSave::*p) { return AssignPrimitive(m, &PrimitiveValue::AsSingle, save.*p); },
-                                 [&](bool PlayerSave::*p) { return AssignPrimitive(m, &PrimitiveValue::AsBoolean, save.*p); },
-                                 [&](std::vector<bool> PlayerSave::*p) { return AssignBoolArray(*stream, m, save.*p); },
-                             },
-                             f.Pointer);
+        bool ok = std::visit(
+            Overloaded{
+                [&](int32_t PlayerSave::*p) { return AssignPrimitive(m, &PrimitiveValue::AsInt32, save.*p); },
+                [&](float PlayerSave::*p) { return AssignPrimitive(m, &PrimitiveValue::AsSingle, save.*p); },
+                [&](bool PlayerSave::*p) { return AssignPrimitive(m, &PrimitiveValue::AsBoolean, save.*p); },
+                [&](std::vector<bool> PlayerSave::*p) { return AssignBoolArray(*stream, m, save.*p); },
+            },
+            f.Pointer);
         if (!ok) return Unreadable(error, "member " + name + " has the wrong type");
     }
     return save;

@@ -90,8 +90,7 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
     return true;
 }
 
-std::optional<std::vector<uint8_t>> ReadFileLimited(const std::string& path, std::size_t maxBytes,
-                                                    std::string* error) {
+std::optional<std::vector<uint8_t>> ReadFileLimited(const std::string& path, std::size_t maxBytes, std::string* error) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.Get() < 0) return NoData(error, "cannot open", path);
     struct stat info {};

@@ -65,6 +65,8 @@ const PrimitiveArray* Stream::FindArray(int32_t id) const {
 
 namespace {
 
+std::string Text(int64_t v) { return std::to_string(v); }
+
 // Inline objects inside inline objects: deeper than this is no profile, only a stack hazard.
 constexpr int MaxNesting = 32;
 
@@ -103,7 +105,7 @@ private:
                 case RecordType::MessageEnd:
                     if (Remaining() != 0) return Fail("bytes after the message end");
                     return CheckLinks();
-                default: return Fail("unexpected record type " + std::to_string(type));
+                default: return Fail("unexpected record type " + Text(type));
             }
         }
     }
@@ -156,7 +158,7 @@ private:
         uint8_t b = 0;
         if (!ReadByte(b)) return false;
         out = static_cast<PrimitiveType>(b);
-        return PrimitiveSize(out) > 0 || Fail("unsupported primitive type " + std::to_string(b));
+        return PrimitiveSize(out) > 0 || Fail("unsupported primitive type " + Text(b));
     }
     bool ReadPrimitive(PrimitiveType type, PrimitiveValue& out) {
         out.Type = type;
@@ -164,7 +166,7 @@ private:
         return type != PrimitiveType::Boolean || out.Bits <= 1 || Fail("boolean neither 0 nor 1");
     }
     bool AddObjectId(int32_t id) {
-        return objectIds_.insert(id).second || Fail("object id " + std::to_string(id) + " appears twice");
+        return objectIds_.insert(id).second || Fail("object id " + Text(id) + " appears twice");
     }
 
     bool ReadHeader() {
@@ -177,7 +179,7 @@ private:
         std::string name;
         if (!ReadInt32(id) || !ReadString(name)) return false;
         if (!stream_.Libraries.emplace(id, std::move(name)).second) {
-            return Fail("library id " + std::to_string(id) + " appears twice");
+            return Fail("library id " + Text(id) + " appears twice");
         }
         return true;
     }
@@ -211,7 +213,7 @@ private:
         for (Member& m : record.Members) {
             uint8_t b = 0;
             if (!ReadByte(b)) return false;
-            if (b > static_cast<uint8_t>(BinaryType::PrimitiveArray)) return Fail("unknown binary type " + std::to_string(b));
+            if (b > static_cast<uint8_t>(BinaryType::PrimitiveArray)) return Fail("unknown binary type " + Text(b));
             m.Type.Binary = static_cast<BinaryType>(b);
         }
         for (Member& m : record.Members) {
@@ -268,12 +270,8 @@ private:
                     out = Reference{id};
                     return true;
                 case RecordType::ObjectNull: out = Null{}; return true;
-                case RecordType::ObjectNullMultiple256:
-                    out = Null{};
-                    return ReadNullCount(1, nullsLeft);
-                case RecordType::ObjectNullMultiple:
-                    out = Null{};
-                    return ReadNullCount(4, nullsLeft);
+                case RecordType::ObjectNullMultiple256: out = Null{}; return ReadNullCount(1, nullsLeft);
+                case RecordType::ObjectNullMultiple: out = Null{}; return ReadNullCount(4, nullsLeft);
                 case RecordType::ClassWithMembersAndTypes:
                     if (!ReadClass(depth + 1, id)) return false;
                     out = Reference{id};
@@ -282,7 +280,7 @@ private:
                     if (!ReadArray(id)) return false;
                     out = Reference{id};
                     return true;
-                default: return Fail("unexpected record type " + std::to_string(type) + " for a member value");
+                default: return Fail("unexpected record type " + Text(type) + " for a member value");
             }
         }
     }
@@ -306,12 +304,12 @@ private:
     }
 
     bool CheckLinks() {
-        if (!objectIds_.count(stream_.RootId)) return Fail("root object " + std::to_string(stream_.RootId) + " is missing");
+        if (!objectIds_.count(stream_.RootId)) return Fail("root object " + Text(stream_.RootId) + " is missing");
         for (int32_t id : references_) {
-            if (!objectIds_.count(id)) return Fail("reference to missing object " + std::to_string(id));
+            if (!objectIds_.count(id)) return Fail("reference to missing object " + Text(id));
         }
         for (int32_t id : libraryUses_) {
-            if (!stream_.Libraries.count(id)) return Fail("missing library " + std::to_string(id));
+            if (!stream_.Libraries.count(id)) return Fail("missing library " + Text(id));
         }
         return true;
     }

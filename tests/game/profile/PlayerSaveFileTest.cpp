@@ -50,28 +50,43 @@ struct Spec {
     const char* Name;
     uint8_t Binary;
     uint8_t Type;
-    void (*Value)(RecordBytes&, const PlayerSave&);     // primitive members
+    void (*Value)(RecordBytes&, const PlayerSave&);        // primitive members
     const std::vector<bool>& (*Array)(const PlayerSave&);  // array members
 };
 
-#define HD_INT(m) {#m, Primitive, Int32, [](RecordBytes& b, const PlayerSave& s) { b.I32(s.m); }, nullptr}
-#define HD_FLOAT(m) \
-    {#m, Primitive, Single, [](RecordBytes& b, const PlayerSave& s) { b.U32(std::bit_cast<uint32_t>(s.m)); }, nullptr}
-#define HD_BOOL(m) {#m, Primitive, Boolean, [](RecordBytes& b, const PlayerSave& s) { b.U8(s.m ? 1 : 0); }, nullptr}
-#define HD_ARRAY(m) \
-    {#m, PrimitiveArray, Boolean, nullptr, [](const PlayerSave& s) -> const std::vector<bool>& { return s.m; }}
+template <int32_t PlayerSave::*M>
+void IntValue(RecordBytes& b, const PlayerSave& s) {
+    b.I32(s.*M);
+}
+template <float PlayerSave::*M>
+void FloatValue(RecordBytes& b, const PlayerSave& s) {
+    b.U32(std::bit_cast<uint32_t>(s.*M));
+}
+template <bool PlayerSave::*M>
+void BoolValue(RecordBytes& b, const PlayerSave& s) {
+    b.U8(s.*M ? 1 : 0);
+}
+template <std::vector<bool> PlayerSave::*M>
+const std::vector<bool>& ArrayOf(const PlayerSave& s) {
+    return s.*M;
+}
 
 const std::vector<Spec> Layout = {
-    HD_INT(PlayerMoney),         HD_ARRAY(SkinsUnlocked),     HD_INT(ActiveSkin),      HD_ARRAY(ZombieSkinsUnlocked),
-    HD_ARRAY(ActiveZombieSkins), HD_ARRAY(AbilitiesUnlocked), HD_ARRAY(AbilityUpgrades), HD_INT(ActiveAbility),
-    HD_FLOAT(BestTime),          HD_FLOAT(JoystickSize),      HD_FLOAT(PlayTimeSeconds), HD_BOOL(UsingJoystick),
-    HD_BOOL(PlayMusic),          HD_BOOL(PlaySound),
+    {"PlayerMoney", Primitive, Int32, IntValue<&PlayerSave::PlayerMoney>, nullptr},
+    {"SkinsUnlocked", PrimitiveArray, Boolean, nullptr, ArrayOf<&PlayerSave::SkinsUnlocked>},
+    {"ActiveSkin", Primitive, Int32, IntValue<&PlayerSave::ActiveSkin>, nullptr},
+    {"ZombieSkinsUnlocked", PrimitiveArray, Boolean, nullptr, ArrayOf<&PlayerSave::ZombieSkinsUnlocked>},
+    {"ActiveZombieSkins", PrimitiveArray, Boolean, nullptr, ArrayOf<&PlayerSave::ActiveZombieSkins>},
+    {"AbilitiesUnlocked", PrimitiveArray, Boolean, nullptr, ArrayOf<&PlayerSave::AbilitiesUnlocked>},
+    {"AbilityUpgrades", PrimitiveArray, Boolean, nullptr, ArrayOf<&PlayerSave::AbilityUpgrades>},
+    {"ActiveAbility", Primitive, Int32, IntValue<&PlayerSave::ActiveAbility>, nullptr},
+    {"BestTime", Primitive, Single, FloatValue<&PlayerSave::BestTime>, nullptr},
+    {"JoystickSize", Primitive, Single, FloatValue<&PlayerSave::JoystickSize>, nullptr},
+    {"PlayTimeSeconds", Primitive, Single, FloatValue<&PlayerSave::PlayTimeSeconds>, nullptr},
+    {"UsingJoystick", Primitive, Boolean, BoolValue<&PlayerSave::UsingJoystick>, nullptr},
+    {"PlayMusic", Primitive, Boolean, BoolValue<&PlayerSave::PlayMusic>, nullptr},
+    {"PlaySound", Primitive, Boolean, BoolValue<&PlayerSave::PlaySound>, nullptr},
 };
-
-#undef HD_INT
-#undef HD_FLOAT
-#undef HD_BOOL
-#undef HD_ARRAY
 
 void Header(RecordBytes& b, int32_t root) { b.U8(0).I32(root).I32(-1).I32(1).I32(0); }
 void Library(RecordBytes& b, int32_t id, std::string_view name) { b.U8(12).I32(id).Str(name); }
@@ -199,8 +214,9 @@ const std::vector<Arrangement> Arrangements = {
      [](const PlayerSave& s) {
          RecordBytes b;
          Header(b, 1);
-         ClassRecord(b, s, 1, "PlayerSave", 2, Layout,
-                     [](RecordBytes& out, std::size_t i) { Reference(out, i == 3 || i == 4 ? 40 : 30 + static_cast<int32_t>(i)); });
+         ClassRecord(b, s, 1, "PlayerSave", 2, Layout, [](RecordBytes& out, std::size_t i) {
+             Reference(out, i == 3 || i == 4 ? 40 : 30 + static_cast<int32_t>(i));
+         });
          for (std::size_t i : {1, 5, 6}) BoolArray(b, 30 + static_cast<int32_t>(i), Layout[i].Array(s));
          BoolArray(b, 40, s.ZombieSkinsUnlocked);
          Library(b, 2, "Harrowdusk.Profile");
@@ -215,7 +231,7 @@ const std::vector<Arrangement> Arrangements = {
          Library(b, 2, "Harrowdusk.Profile, Version=1.0.0.0");
          ClassRecord(b, s, 1, "PlayerSave", 2, Layout, [](RecordBytes& out, std::size_t i) {
              if (i == 1) out.U8(10);
-             if (i == 3) out.U8(13).U8(2);  // covers members 3 and 4
+             if (i == 3) out.U8(13).U8(2);   // covers members 3 and 4
              if (i == 5) out.U8(14).I32(2);  // covers members 5 and 6
          });
          b.U8(11);
@@ -285,6 +301,18 @@ std::vector<Spec> With(std::size_t index, void (*change)(Spec&)) {
     return v;
 }
 
+void DeclareSingle(Spec& m) { m.Type = Single; }
+void DeclareInt32(Spec& m) { m.Type = Int32; }
+void StoreAsInt32(Spec& m) {
+    m.Type = Int32;
+    m.Value = [](RecordBytes& b, const PlayerSave&) { b.I32(1); };
+}
+void StoreAsOneBoolean(Spec& m) {
+    m.Binary = Primitive;
+    m.Value = [](RecordBytes& b, const PlayerSave&) { b.U8(1); };
+    m.Array = nullptr;
+}
+
 // Streams the codec accepts that still hold no readable profile.
 struct Refused {
     const char* What;
@@ -310,28 +338,18 @@ TEST(PlayerSaveFileTest, WellFormedStreamsWithoutAProfileAreUnreadable) {
     RecordBytes selfReference;
     Header(selfReference, 1);
     Library(selfReference, 2, "L");
-    ClassRecord(selfReference, s, 1, "PlayerSave", 2, Layout,
-                [](RecordBytes& out, std::size_t) { Reference(out, 1); });
+    ClassRecord(selfReference, s, 1, "PlayerSave", 2, Layout, [](RecordBytes& out, std::size_t) { Reference(out, 1); });
     selfReference.U8(11);
 
     const std::vector<Refused> cases = {
         {"root class of another name", PlainFile(s, Layout, "PlayerSaves")},
         {"root object is an array", PlainFile(s, Layout, "PlayerSave", 3)},
-        {"PlayerMoney as Single", PlainFile(s, With(0, [](Spec& m) { m.Type = Single; }))},
-        {"BestTime as Int32", PlainFile(s, With(8, [](Spec& m) { m.Type = Int32; }))},
-        {"UsingJoystick as Int32",
-         PlainFile(s, With(11, [](Spec& m) {
-                       m.Type = Int32;
-                       m.Value = [](RecordBytes& b, const PlayerSave&) { b.I32(1); };
-                   }))},
+        {"PlayerMoney as Single", PlainFile(s, With(0, DeclareSingle))},
+        {"BestTime as Int32", PlainFile(s, With(8, DeclareInt32))},
+        {"UsingJoystick as Int32", PlainFile(s, With(11, StoreAsInt32))},
         // Declared as Int32 elements while the array it names holds Booleans: still well formed.
-        {"SkinsUnlocked as an array of Int32", PlainFile(s, With(1, [](Spec& m) { m.Type = Int32; }))},
-        {"SkinsUnlocked as a single Boolean",
-         PlainFile(s, With(1, [](Spec& m) {
-                       m.Binary = Primitive;
-                       m.Value = [](RecordBytes& b, const PlayerSave&) { b.U8(1); };
-                       m.Array = nullptr;
-                   }))},
+        {"SkinsUnlocked as an array of Int32", PlainFile(s, With(1, DeclareInt32))},
+        {"SkinsUnlocked as a single Boolean", PlainFile(s, With(1, StoreAsOneBoolean))},
         {"a Boolean array member holding an Int32 array", intArray},
         {"an array member referencing the class", selfReference},
         {"PlaySound missing", PlainFile(s, missing)},

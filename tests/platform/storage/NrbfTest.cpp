@@ -19,8 +19,8 @@ TEST(NrbfTest, LongStringsGetAVariableLengthPrefix) {
         std::size_t Length;
         std::vector<uint8_t> Prefix;
     };
-    const Case cases[] = {{0, {0x00}}, {127, {0x7F}}, {128, {0x80, 0x01}}, {200, {0xC8, 0x01}},
-                          {16383, {0xFF, 0x7F}}, {16384, {0x80, 0x80, 0x01}}};
+    const Case cases[] = {{0, {0x00}},         {127, {0x7F}},         {128, {0x80, 0x01}},
+                          {200, {0xC8, 0x01}}, {16383, {0xFF, 0x7F}}, {16384, {0x80, 0x80, 0x01}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Length);
         Writer w;
@@ -62,8 +62,10 @@ TEST(NrbfTest, AGenericStreamComesBackAsWritten) {
         {"numbers", Type(BinaryType::PrimitiveArray, PrimitiveType::Int32), Reference{8}},
         {"again", Type(BinaryType::PrimitiveArray, PrimitiveType::Int32), Reference{8}},
     };
-    ClassRecord child{9, "Sample.Child", 3, {{"x", Type(BinaryType::Primitive, PrimitiveType::Single),
-                                             PrimitiveValue::MakeSingle(-2.5f)}}};
+    ClassRecord child{9,
+                      "Sample.Child",
+                      3,
+                      {{"x", Type(BinaryType::Primitive, PrimitiveType::Single), PrimitiveValue::MakeSingle(-2.5f)}}};
     PrimitiveArray numbers{8, PrimitiveType::Int32, {PrimitiveValue::MakeInt32(-1), PrimitiveValue::MakeInt32(5)}};
 
     Writer w;
@@ -111,11 +113,11 @@ void ObjectClass(RecordBytes& b, int32_t id, int count) {
 TEST(NrbfTest, ReaderResolvesInlineObjectsNullRunsAndLateLibraries) {
     RecordBytes b = Start();
     ObjectClass(b, 1, 6);
-    b.U8(13).U8(2);                       // m0, m1
-    b.U8(12).I32(5).Str("Late");          // a library met before the inline object that uses it
+    b.U8(13).U8(2);               // m0, m1
+    b.U8(12).I32(5).Str("Late");  // a library met before the inline object that uses it
     b.U8(5).I32(4).Str("Inner").I32(1).Str("v").U8(0).U8(8).I32(5).I32(77);  // m2, written in place
-    b.U8(14).I32(2);                      // m3, m4
-    b.U8(15).I32(6).I32(3).U8(2).U8(1).U8(2).U8(3);  // m5, a byte array in place
+    b.U8(14).I32(2);                                                         // m3, m4
+    b.U8(15).I32(6).I32(3).U8(2).U8(1).U8(2).U8(3);                          // m5, a byte array in place
     b.U8(11);
     std::string error;
     auto stream = ReadStream(b.Data, &error);
@@ -167,22 +169,28 @@ TEST(NrbfTest, MalformedStreamsAreRefusedWithAReason) {
         {"bytes after the message end", [](RecordBytes& b) { b.U8(15).I32(1).I32(0).U8(8).U8(11).U8(0); }, "after"},
         {"unknown record type", [](RecordBytes& b) { b.U8(6).I32(1).Str("text").U8(11); }, "record type 6"},
         {"member reference outside a class", [](RecordBytes& b) { b.U8(9).I32(1).U8(11); }, "record type 9"},
-        {"string longer than the input", [](RecordBytes& b) { b.U8(12).I32(3).U8(100).U8('a').U8(11); }, "string longer"},
+        {"string longer than the input", [](RecordBytes& b) { b.U8(12).I32(3).U8(100).U8('a').U8(11); },
+         "string longer"},
         {"length prefix beyond 2^31 - 1",
          [](RecordBytes& b) { b.U8(12).I32(3).U8(0xFF).U8(0xFF).U8(0xFF).U8(0xFF).U8(0x08).U8(11); }, "out of range"},
         {"length prefix running past five bytes",
          [](RecordBytes& b) { b.U8(12).I32(3).U8(0x80).U8(0x80).U8(0x80).U8(0x80).U8(0x80).U8(0x01); }, "out of range"},
-        {"array longer than the input", [](RecordBytes& b) { b.U8(15).I32(1).I32(INT32_MAX).U8(9).U8(11); }, "array longer"},
+        {"array longer than the input", [](RecordBytes& b) { b.U8(15).I32(1).I32(INT32_MAX).U8(9).U8(11); },
+         "array longer"},
         {"negative array length", [](RecordBytes& b) { b.U8(15).I32(1).I32(-1).U8(8).U8(11); }, "negative"},
         {"array of strings", [](RecordBytes& b) { b.U8(15).I32(1).I32(0).U8(18).U8(11); }, "primitive type 18"},
         {"array of decimals", [](RecordBytes& b) { b.U8(15).I32(1).I32(0).U8(5).U8(11); }, "primitive type 5"},
         {"boolean other than 0 or 1", [](RecordBytes& b) { b.U8(15).I32(1).I32(1).U8(1).U8(2).U8(11); }, "boolean"},
         {"negative member count", [](RecordBytes& b) { b.U8(5).I32(1).Str("C").I32(-1).I32(2).U8(11); }, "negative"},
-        {"member count beyond the input", [](RecordBytes& b) { b.U8(5).I32(1).Str("C").I32(1 << 30).U8(11); }, "more members"},
-        {"unknown binary type", [](RecordBytes& b) { b.U8(5).I32(1).Str("C").I32(1).Str("m").U8(8).I32(2).U8(11); }, "binary type 8"},
+        {"member count beyond the input", [](RecordBytes& b) { b.U8(5).I32(1).Str("C").I32(1 << 30).U8(11); },
+         "more members"},
+        {"unknown binary type", [](RecordBytes& b) { b.U8(5).I32(1).Str("C").I32(1).Str("m").U8(8).I32(2).U8(11); },
+         "binary type 8"},
         {"primitive member of type Null",
-         [](RecordBytes& b) { b.U8(5).I32(1).Str("C").I32(1).Str("m").U8(0).U8(17).I32(2).U8(11); }, "primitive type 17"},
-        {"object id twice", [](RecordBytes& b) { b.U8(15).I32(1).I32(0).U8(8).U8(15).I32(1).I32(0).U8(8).U8(11); }, "appears twice"},
+         [](RecordBytes& b) { b.U8(5).I32(1).Str("C").I32(1).Str("m").U8(0).U8(17).I32(2).U8(11); },
+         "primitive type 17"},
+        {"object id twice", [](RecordBytes& b) { b.U8(15).I32(1).I32(0).U8(8).U8(15).I32(1).I32(0).U8(8).U8(11); },
+         "appears twice"},
         {"inline object reusing its class's id",
          [](RecordBytes& b) {
              ObjectClass(b, 1, 1);
@@ -197,8 +205,8 @@ TEST(NrbfTest, MalformedStreamsAreRefusedWithAReason) {
          },
          "missing object 42"},
         {"missing root", [](RecordBytes& b) { b.U8(15).I32(3).I32(0).U8(8).U8(11); }, "root object 1"},
-        {"class naming a missing library",
-         [](RecordBytes& b) { b.U8(5).I32(1).Str("C").I32(0).I32(9).U8(11); }, "missing library 9"},
+        {"class naming a missing library", [](RecordBytes& b) { b.U8(5).I32(1).Str("C").I32(0).I32(9).U8(11); },
+         "missing library 9"},
         {"member type naming a missing library",
          [](RecordBytes& b) { b.U8(5).I32(1).Str("C").I32(1).Str("m").U8(4).Str("T").I32(9).I32(2).U8(10).U8(11); },
          "missing library 9"},
