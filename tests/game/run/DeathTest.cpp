@@ -1,6 +1,7 @@
 // Death: the credit, the best time, the reports in their order, and the death screen.
 #include <gtest/gtest.h>
 
+#include "enemies/Zombie.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "profile/SaveAndLoad.h"
@@ -73,9 +74,11 @@ TEST(DeathScreenTest, SecondDeathCreditsOnlyTheNewCoinsAndShowsTheFirstLifeInRed
     t.RunFor(1.05);
     EXPECT_TRUE(run.FRbutton->Interactable);
     EXPECT_EQ(run.DeathButtonsTrans->LocalPosition(), (Vec3{0, 0, 0}));
+    std::vector<Ref<Zombie>> before = run.ZombieList;
+    ASSERT_FALSE(before.empty());
     t.Press("Canvas/DeathButtons/FreeRevive");
     EXPECT_FALSE(run.Dying);
-    EXPECT_TRUE(run.ZombieList.empty());
+    for (const Ref<Zombie>& z : before) EXPECT_FALSE(z) << "every zombie is removed by the revive";
     run.Coins = 42;
     t.RunFor(1.2);
     run.Death();

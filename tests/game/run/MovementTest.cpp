@@ -72,11 +72,13 @@ TEST_F(MovementTest, EarlierTouchWinsAndLiftingStopsWithTheKnobLeftUntilAllFinge
     input().FingerDown(1, base + Vec2{0, 100});
     input().FingerDown(2, base + Vec2{100, 0});
     t.Frames(1);
-    EXPECT_NEAR(run->VarTransform->Rotation(), 90, 1e-3);
+    EXPECT_NEAR(run->VarTransform->Rotation(), 90, 1e-3) << "the earlier touch in the list steers";
+    input().FingerMove(2, base + Vec2{600, 0});
+    t.Frames(1);
     Vec2 knob = Knob();
     input().FingerUp(1);
     t.Frames(2);
-    EXPECT_FALSE(run->Walking) << "finger 2 began outside no radius but a steering finger was held";
+    EXPECT_FALSE(run->Walking) << "the other finger lies outside the catch radius";
     EXPECT_EQ(Knob(), knob) << "the knob stays while another finger is down";
     input().FingerUp(2);
     t.Frames(1);
@@ -117,8 +119,10 @@ TEST_F(MovementTest, TouchModeSteersToThePointAndASecondFingerUsesTheAbility) {
 }
 
 TEST_F(MovementTest, ObstacleAheadStopsOrLetsTheCharacterCreep) {
+    // At 20 frames per second a step is 0.15: room for the creep between 0.075 and the step.
+    t.world.GameClock().SetFixedStep(0.05);
     struct Case { float gap; float expectedStep; };
-    for (Case c : {Case{0.05f, 0.0f}, Case{0.06f, 0.0f}, Case{0.08f, 0.005f}}) {
+    for (Case c : {Case{0.05f, 0.0f}, Case{0.074f, 0.0f}, Case{0.1f, 0.005f}, Case{0.2f, 0.15f}}) {
         Vec3 start = Pos();
         run->VarTransform->SetRotation(0);
         SceneObject& wall = Wall({start.x + c.gap + 0.5f, start.y}, {1, 4});
@@ -134,13 +138,13 @@ TEST_F(MovementTest, ObstacleAheadStopsOrLetsTheCharacterCreep) {
 TEST_F(MovementTest, BlockedUntilTurningAwayOrPhasingThrough) {
     Vec3 start = Pos();
     run->VarTransform->SetRotation(0);
-    Wall({start.x + 0.55f, start.y}, {1, 4});
+    Wall({start.x + 0.58f, start.y}, {1, 4});
     input().FingerDown(1, Base() + Vec2{100, 0});
     t.Frames(3);
     float blockedAt = Pos().x;
-    EXPECT_NEAR(blockedAt, start.x + 0.05f, 0.02f) << "walked up to the wall, then blocked";
+    EXPECT_NEAR(blockedAt, start.x + 0.05f, 1e-4f) << "one step up to the wall, then blocked";
     t.Frames(3);
-    EXPECT_NEAR(Pos().x, blockedAt, 0.011f) << "at most two creeps";
+    EXPECT_EQ(Pos().x, blockedAt);
 
     run->AbilityNum = 1;
     run->AbilityPower = 10;
