@@ -147,7 +147,7 @@ void AddOwnershipParts(World& world, SceneObject& item, int price, bool owned, f
     SceneObject& tag = Widget(world, locked, "Price", {0.5f, 0.5f}, {0, 0}, {width - 130, 56});
     AddText(tag, std::to_string(price), 40, Palette::Gold);
     SceneObject& unlocked = Widget(world, item, "Unlocked", {0.5f, 0}, {0, 45}, {width - 30, 60});
-    AddImage(unlocked, "panel", true, {0.93f, 0.9f, 0.8f, 1}).RaycastTarget = false;
+    AddImage(unlocked, "", false, {0.93f, 0.9f, 0.8f, 1}).RaycastTarget = false;
     SceneObject& label = FullWidget(world, unlocked, "Text");
     AddText(label, "Unlocked", 38, Black);
     locked.SetActive(!owned);

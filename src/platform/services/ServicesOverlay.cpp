@@ -59,7 +59,7 @@ void ServicesOverlay::Build(Screen screen) {
     root_ = Ref<SceneObject>(root);
     AddImage(FullWidget(world_, root, "Backdrop"), "", false, {0, 0, 0, 0.72f});
     SceneObject& panel = Widget(world_, root, "Panel", {0.5f, 0.5f}, {0, 0}, {1180, 900});
-    AddImage(panel, "panel", true);
+    AddImage(panel, "", false, {0.07f, 0.08f, 0.1f, 0.96f});
     SceneObject& title = Widget(world_, panel, "Title", {0.5f, 1}, {0, -70}, {1000, 90});
     AddText(title, screen == Screen::Achievements ? "<b>Achievements</b>" : "<b>Survival Times</b>", 64, Palette::Cream);
     if (!builtSignedIn_) {
