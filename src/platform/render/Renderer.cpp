@@ -49,6 +49,7 @@ void Renderer::Draw() {
     if (!device_.IsOpen()) return;
     device_.BeginFrame(Background);
     SpriteRenderer::BeginDrawnFrame();
+    drawnTiles_.clear();
     if (const Camera* camera = Camera::Main()) {
         View view{camera->WorldView(), camera->Trans().Position().XY(), camera->PixelsPerUnit()};
         Collect(view);
@@ -82,6 +83,14 @@ void Renderer::Collect(const View& view) {
     });
 }
 
+bool Renderer::CoveredAlready(const hd::Sprite& sprite, Vec2 corner, Color tint) {
+    // Overlapping tiled segments put identical tiles on the same spot; one of them is enough.
+    TileKey key{&sprite, std::lround(corner.x * 1000), std::lround(corner.y * 1000), tint};
+    if (std::find(drawnTiles_.begin(), drawnTiles_.end(), key) != drawnTiles_.end()) return true;
+    drawnTiles_.push_back(key);
+    return false;
+}
+
 void Renderer::DrawPlacement(const Placement& p, const View& view) {
     const Sprite& sprite = *p.Sprite->Sprite;
     p.Sprite->MarkDrawn();
@@ -110,6 +119,7 @@ void Renderer::DrawPlacement(const Placement& p, const View& view) {
             if (!Bounds(world).Overlaps(w)) continue;
             Vec2 screen[4] = {view.ToScreen(world[0]), view.ToScreen(world[1]), view.ToScreen(world[2]), view.ToScreen(world[3])};
             ImageArea area{(x0 - edgeX(i)) / tw, (y0 - edgeY(j)) / th, (x1 - edgeX(i)) / tw, (y1 - edgeY(j)) / th};
+            if (tiled && CoveredAlready(sprite, world[0], p.Sprite->Tint)) continue;
             device_.DrawQuad(sprite, screen, area, p.Sprite->Tint);
         }
     }

@@ -54,10 +54,18 @@ private:
 
     void Collect(const View& view);
     void DrawPlacement(const Placement& p, const View& view);
+    bool CoveredAlready(const hd::Sprite& sprite, Vec2 corner, Color tint);
     void DrawLayers();
 
     RenderDevice& device_;
     std::vector<Placement> visible_;
+    struct TileKey {
+        const hd::Sprite* Sprite;
+        long X, Y;
+        Color Tint;
+        bool operator==(const TileKey&) const = default;
+    };
+    std::vector<TileKey> drawnTiles_;
     std::map<std::pair<int, int>, Layer> layers_;
     int nextLayerId_ = 1;
     bool drawingLayers_ = false;
