@@ -58,11 +58,13 @@ private:
     // Brings the body in line with the transform (and the shapes, when asked or rescaled).
     void Sync();
     void BuildFixtures(Vec2 scale);
+    void DropFixtures();
     // Drops every link to the physics world, which is going away or has let go of the body.
     void Forget();
 
     Physics* physics_ = nullptr;
     b2Body* body_ = nullptr;
+    std::vector<int32_t> gridItems_;  // one per fixture
     Vec2 builtScale_;
     int dirtySlot_ = -1;  // place in the physics world's list of colliders to re-sync
     bool rebuild_ = false;
