@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/scene/Component.h"
@@ -32,6 +33,8 @@ struct ColliderShape {
     static ColliderShape Polygon(std::vector<Vec2> points);
 };
 
+// One static body per object. Queries skip it while it is disabled or its object is inactive;
+// a destroyed object's collider is still found until the end of that frame.
 class Collider : public ComponentBase<Collider>, private TransformListener {
 public:
     Collider() = default;
