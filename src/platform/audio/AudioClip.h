@@ -1,4 +1,4 @@
-// A sound decoded at start-up (or only measured, when the game runs silent).
+// A sound or music clip from the asset folders.
 #pragma once
 
 #include <string>
@@ -8,9 +8,9 @@ struct Mix_Chunk;
 namespace hd {
 
 struct AudioClip {
-    std::string Name;
-    Mix_Chunk* Chunk = nullptr;  // null when silent
-    float Length = 0;            // seconds
+    std::string Name;           // file stem, e.g. "click_0"
+    Mix_Chunk* Chunk = nullptr;  // decoded samples; null when nothing can be heard
+    float Length = 0;           // seconds
 };
 
 }  // namespace hd

@@ -1,53 +1,125 @@
-// Opening the mixer; the play log serves tests and keeps at most a bounded history.
+// Voices are tracked by the game clock in every mode, so a headless run sees the same
+// IsPlaying answers as one with sound.
 #include "platform/audio/AudioDevice.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <cassert>
-#include <cstdio>
+#include <cmath>
+#include <limits>
 
 #include "platform/time/Clock.h"
 
 namespace hd {
 namespace {
+
 AudioDevice* current = nullptr;
-constexpr std::size_t MaxLog = 4096;
+
+int MixVolume(float volume) { return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
+
 }  // namespace
 
-AudioDevice::AudioDevice() : previous_(current) { current = this; }
+AudioDevice::AudioDevice() : listed_(true), previous_(current) { current = this; }
+
+AudioDevice::AudioDevice(Unlisted) : listed_(false) {}
 
 AudioDevice::~AudioDevice() {
-    if (mixerOpen_) {
-        Mix_HaltChannel(-1);
-        Mix_CloseAudio();
-    }
-    if (sdlAudio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    Close();
+    if (!listed_) return;
     assert(current == this && "audio devices must be destroyed in reverse order of creation");
     current = previous_;
 }
 
+AudioDevice& AudioDevice::Current() {
+    if (current) return *current;
+    static AudioDevice fallback{Unlisted{}};
+    return fallback;
+}
+
 bool AudioDevice::Open(bool silent) {
-    if (silent) return true;
+    Close();
+    if (silent) return false;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "audio: no sound (%s)\n", SDL_GetError());
+        SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "No audio output (%s); playing silently", SDL_GetError());
         return false;
     }
-    sdlAudio_ = true;
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-        std::fprintf(stderr, "audio: no sound (%s)\n", Mix_GetError());
+    Mix_Init(MIX_INIT_OGG);  // WAV needs no decoder library, so a failure here is not fatal
+    for (int rate : {44100, 22050}) {
+        if (Mix_OpenAudio(rate, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {
+            mixerOpen_ = true;
+            break;
+        }
+    }
+    if (!mixerOpen_) {
+        SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Cannot open the mixer (%s); playing silently", Mix_GetError());
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    Mix_AllocateChannels(32);
-    mixerOpen_ = true;
+    Mix_AllocateChannels(Channels);
+    channelOwner_.assign(Channels, 0);
     return true;
 }
 
-AudioDevice* AudioDevice::Current() { return current; }
+void AudioDevice::Close() {
+    if (!mixerOpen_) return;
+    Mix_HaltChannel(-1);
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    mixerOpen_ = false;
+    channelOwner_.clear();
+    for (Active& a : active_) a.Channel = -1;
+}
 
-void AudioDevice::Record(const std::string& clip, const std::string& source, bool loop) {
-    if (log_.size() >= MaxLog) log_.erase(log_.begin(), log_.begin() + MaxLog / 2);
-    log_.push_back({clip, source, Clock::Now(), loop});
+AudioDevice::Voice AudioDevice::Play(const AudioClip& clip, std::string_view source, float volume, bool loop,
+                                     bool music) {
+    double now = Clock::Now();
+    std::erase_if(active_, [now](const Active& a) { return a.Until <= now; });
+    Voice voice = nextVoice_++;
+    double until = loop ? std::numeric_limits<double>::infinity() : now + clip.Length;
+    active_.push_back({voice, until, StartChannel(clip, music ? volume * MusicVolume : volume, loop, voice)});
+    Record(clip, source, loop);
+    return voice;
+}
+
+int AudioDevice::StartChannel(const AudioClip& clip, float volume, bool loop, Voice voice) {
+    if (!mixerOpen_ || !clip.Chunk) return -1;
+    // Volume is set on the free channel first, so the start is not heard at the old level.
+    int channel = Mix_GroupAvailable(-1);
+    if (channel < 0) return -1;
+    Mix_Volume(channel, MixVolume(volume));
+    if (Mix_PlayChannel(channel, clip.Chunk, loop ? -1 : 0) < 0) return -1;
+    channelOwner_[channel] = voice;
+    return channel;
+}
+
+void AudioDevice::Record(const AudioClip& clip, std::string_view source, bool loop) {
+    if (log_.size() >= LogLimit) log_.erase(log_.begin(), log_.begin() + LogLimit / 2);
+    log_.push_back({clip.Name, std::string(source), Clock::Now(), loop});
+}
+
+void AudioDevice::Stop(Voice voice) {
+    auto it = std::find_if(active_.begin(), active_.end(), [voice](const Active& a) { return a.Id == voice; });
+    if (it == active_.end()) return;
+    // A channel whose sound ended may already carry another voice.
+    if (it->Channel >= 0 && channelOwner_[it->Channel] == voice) {
+        Mix_HaltChannel(it->Channel);
+        channelOwner_[it->Channel] = 0;
+    }
+    active_.erase(it);
+}
+
+bool AudioDevice::Playing(Voice voice) const {
+    double now = Clock::Now();
+    return std::any_of(active_.begin(), active_.end(), [&](const Active& a) { return a.Id == voice && now < a.Until; });
+}
+
+std::size_t AudioDevice::PlayingCount() const {
+    double now = Clock::Now();
+    return static_cast<std::size_t>(std::count_if(active_.begin(), active_.end(), [now](const Active& a) { return now < a.Until; }));
 }
 
 }  // namespace hd

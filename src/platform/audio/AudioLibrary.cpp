@@ -1,94 +1,108 @@
-// Clips are decoded whole at start, so that playing one never touches the disk.
+// A missing folder or an unreadable file costs one log line, never the game.
 #include "platform/audio/AudioLibrary.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
+
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/ClipLength.h"
 
 namespace hd {
 namespace {
 
-struct ChunkFree {
-    void operator()(Mix_Chunk* c) const { Mix_FreeChunk(c); }
+namespace fs = std::filesystem;
+
+struct Library {
+    std::vector<std::unique_ptr<AudioClip>> Clips;
+    std::map<std::string, const AudioClip*, std::less<>> ByName;
+    std::set<std::string, std::less<>> Reported;
 };
 
-struct Entry {
-    AudioClip Clip;
-    std::unique_ptr<Mix_Chunk, ChunkFree> Owned;
-};
-
-std::map<std::string, Entry, std::less<>>& Clips() {
-    static std::map<std::string, Entry, std::less<>> clips;
-    return clips;
+Library& Store() {
+    static Library library;
+    return library;
 }
 
-float MeasureSeconds(const std::string& path) {
-    SDL_AudioSpec spec;
-    Uint8* buffer = nullptr;
-    Uint32 length = 0;
-    if (!SDL_LoadWAV(path.c_str(), &spec, &buffer, &length)) return 0;
-    SDL_FreeWAV(buffer);
-    int frameBytes = (SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
-    return frameBytes > 0 && spec.freq > 0 ? static_cast<float>(length) / static_cast<float>(frameBytes * spec.freq) : 0;
+bool IsSoundFile(const fs::path& file) {
+    std::string ext = file.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext == ".wav" || ext == ".ogg";
 }
 
-float ChunkSeconds(const Mix_Chunk& chunk) {
-    int freq = 0, channels = 0;
-    Uint16 format = 0;
-    if (!Mix_QuerySpec(&freq, &format, &channels) || freq == 0) return 0;
-    int frameBytes = (SDL_AUDIO_BITSIZE(format) / 8) * channels;
-    return static_cast<float>(chunk.alen) / static_cast<float>(frameBytes * freq);
-}
-
-void LoadOne(const std::filesystem::path& file, bool decode) {
-    Entry entry;
-    entry.Clip.Name = file.stem().string();
-    if (decode) {
-        entry.Owned.reset(Mix_LoadWAV(file.string().c_str()));
-        if (!entry.Owned) {
-            std::fprintf(stderr, "audio: cannot load %s: %s\n", file.string().c_str(), Mix_GetError());
-            return;
-        }
-        entry.Clip.Chunk = entry.Owned.get();
-        entry.Clip.Length = ChunkSeconds(*entry.Owned);
-    } else {
-        entry.Clip.Length = MeasureSeconds(file.string());
+// Sound files under `dir`, in a stable order.
+std::vector<fs::path> SoundFiles(const fs::path& dir) {
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+        if (it->is_regular_file(error) && IsSoundFile(it->path())) files.push_back(it->path());
     }
-    Clips()[entry.Clip.Name] = std::move(entry);
+    if (error) SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Cannot list %s: %s", dir.string().c_str(), error.message().c_str());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+void AddClip(const fs::path& file, bool decode) {
+    Library& library = Store();
+    std::string name = file.stem().string();
+    if (library.ByName.contains(name)) {
+        SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Sound %s is already loaded; %s is skipped", name.c_str(), file.string().c_str());
+        return;
+    }
+    std::optional<float> length = ReadClipLength(file);
+    if (!length) {
+        SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Cannot read sound %s", file.string().c_str());
+        return;
+    }
+    auto clip = std::make_unique<AudioClip>(AudioClip{name, nullptr, *length});
+    if (decode) {
+        clip->Chunk = Mix_LoadWAV(file.string().c_str());
+        if (!clip->Chunk) SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Cannot decode %s: %s", file.string().c_str(), Mix_GetError());
+    }
+    library.ByName.emplace(name, clip.get());
+    library.Clips.push_back(std::move(clip));
 }
 
 }  // namespace
 
 void AudioLibrary::Load(const std::string& assetsDir, bool decode) {
-    Clear();
+    Unload();
+    // Decoding converts to the open device's format; with no device there is nothing to decode for.
+    bool decodeNow = decode && !AudioDevice::Current().Silent();
     for (const char* folder : {"sounds", "music"}) {
-        std::filesystem::path dir = std::filesystem::path(assetsDir) / folder;
-        std::error_code ec;
-        if (!std::filesystem::is_directory(dir, ec)) {
-            std::fprintf(stderr, "audio: no folder %s\n", dir.string().c_str());
+        fs::path dir = fs::path(assetsDir) / folder;
+        std::error_code error;
+        if (!fs::is_directory(dir, error)) {
+            SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "No sound folder at %s", dir.string().c_str());
             continue;
         }
-        std::vector<std::filesystem::path> files;
-        for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
-            std::string ext = e.path().extension().string();
-            if (ext == ".wav" || ext == ".ogg") files.push_back(e.path());
-        }
-        std::sort(files.begin(), files.end());
-        for (const auto& f : files) LoadOne(f, decode);
+        for (const fs::path& file : SoundFiles(dir)) AddClip(file, decodeNow);
     }
 }
 
-const AudioClip* AudioLibrary::Find(std::string_view name) {
-    auto it = Clips().find(name);
-    return it == Clips().end() ? nullptr : &it->second.Clip;
+void AudioLibrary::Unload() {
+    Library& library = Store();
+    for (const auto& clip : library.Clips) {
+        if (clip->Chunk) Mix_FreeChunk(clip->Chunk);
+    }
+    library = Library{};
 }
 
-void AudioLibrary::Clear() { Clips().clear(); }
+const AudioClip* AudioLibrary::Find(std::string_view name) {
+    Library& library = Store();
+    auto it = library.ByName.find(name);
+    if (it != library.ByName.end()) return it->second;
+    if (library.Reported.emplace(name).second) {
+        SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "No sound named %.*s", static_cast<int>(name.size()), name.data());
+    }
+    return nullptr;
+}
 
 }  // namespace hd

@@ -1,4 +1,4 @@
-// Every sound and music clip of the game, by name (the file name without its extension).
+// Every sound and music clip of the game, found by file stem.
 #pragma once
 
 #include <string>
@@ -10,10 +10,14 @@ namespace hd {
 
 class AudioLibrary {
 public:
-    // Loads assetsDir/sounds and assetsDir/music; `decode` false only measures the clips.
+    // Loads every .wav and .ogg under assetsDir/sounds and assetsDir/music, replacing what was
+    // loaded before. With `decode` (and an open device) the samples are decoded now, so that
+    // no play waits on a file; otherwise only lengths are read.
     static void Load(const std::string& assetsDir, bool decode);
+    // Frees the decoded samples; clips found before are gone.
+    static void Unload();
+    // Null for an unknown name, which is logged once.
     static const AudioClip* Find(std::string_view name);
-    static void Clear();
 };
 
 }  // namespace hd

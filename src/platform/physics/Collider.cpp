@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/physics/Physics.h"
+#include "platform/physics/RayGrid.h"
 #include "platform/scene/SceneObject.h"
 
 namespace hd {
@@ -43,24 +44,23 @@ std::vector<b2Vec2> BoxCorners(const ColliderShape& s, Vec2 scale) {
     return corners;
 }
 
-void AddFixture(b2Body& body, const b2Shape& shape, Collider& owner) {
+b2Fixture* AddFixture(b2Body& body, const b2Shape& shape) {
     b2FixtureDef def;
     def.shape = &shape;
-    def.userData.pointer = reinterpret_cast<uintptr_t>(&owner);
-    body.CreateFixture(&def);
+    return body.CreateFixture(&def);
 }
 
-void AddShape(b2Body& body, const ColliderShape& s, Vec2 scale, Collider& owner) {
+// The fixture for a shape at this scale, or null for a shape that has shrunk to nothing.
+b2Fixture* AddShape(b2Body& body, const ColliderShape& s, Vec2 scale) {
     switch (s.Kind) {
         case ColliderShape::Kind::Circle: {
             // A circle stays round: non-uniform scale takes the larger axis.
             float radius = s.Radius * std::max(std::abs(scale.x), std::abs(scale.y));
-            if (!(radius > 0)) return;
+            if (!(radius > 0)) return nullptr;
             b2CircleShape circle;
             circle.m_p = Scaled(s.Center, scale);
             circle.m_radius = radius;
-            AddFixture(body, circle, owner);
-            return;
+            return AddFixture(body, circle);
         }
         case ColliderShape::Kind::Box:
         case ColliderShape::Kind::Polygon: {
@@ -70,10 +70,11 @@ void AddShape(b2Body& body, const ColliderShape& s, Vec2 scale, Collider& owner)
             } else {
                 for (Vec2 p : s.Points) points.push_back(Scaled(p, scale));
             }
-            if (auto polygon = MakePolygon(points)) AddFixture(body, *polygon, owner);
-            return;
+            auto polygon = MakePolygon(points);
+            return polygon ? AddFixture(body, *polygon) : nullptr;
         }
     }
+    return nullptr;
 }
 
 }  // namespace
@@ -121,6 +122,7 @@ void Collider::Forget() {
     Trans().RemoveListener(this);
     physics_ = nullptr;
     body_ = nullptr;
+    gridItems_.clear();
     dirtySlot_ = -1;
 }
 
@@ -145,14 +147,26 @@ void Collider::Sync() {
     body_->SetTransform({p.x, p.y}, t.Rotation() * DegToRad);
     Vec3 s = t.LossyScale();
     Vec2 scale{s.x, s.y};
-    if (rebuild_ || scale != builtScale_) BuildFixtures(scale);
+    if (rebuild_ || scale != builtScale_) {
+        BuildFixtures(scale);
+    } else {
+        for (int32_t item : gridItems_) physics_->Grid().Move(item);
+    }
     rebuild_ = false;
 }
 
 void Collider::BuildFixtures(Vec2 scale) {
-    while (b2Fixture* f = body_->GetFixtureList()) body_->DestroyFixture(f);
-    for (const ColliderShape& s : Shapes) AddShape(*body_, s, scale, *this);
+    DropFixtures();
+    for (const ColliderShape& s : Shapes) {
+        if (b2Fixture* f = AddShape(*body_, s, scale)) gridItems_.push_back(physics_->Grid().Add(f, this));
+    }
     builtScale_ = scale;
+}
+
+void Collider::DropFixtures() {
+    for (int32_t item : gridItems_) physics_->Grid().Remove(item);
+    gridItems_.clear();
+    while (b2Fixture* f = body_->GetFixtureList()) body_->DestroyFixture(f);
 }
 
 }  // namespace hd

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/scene/Component.h"
@@ -32,6 +33,8 @@ struct ColliderShape {
     static ColliderShape Polygon(std::vector<Vec2> points);
 };
 
+// One static body per object. Queries skip it while it is disabled or its object is inactive;
+// a destroyed object's collider is still found until the end of that frame.
 class Collider : public ComponentBase<Collider>, private TransformListener {
 public:
     Collider() = default;
@@ -58,11 +61,13 @@ private:
     // Brings the body in line with the transform (and the shapes, when asked or rescaled).
     void Sync();
     void BuildFixtures(Vec2 scale);
+    void DropFixtures();
     // Drops every link to the physics world, which is going away or has let go of the body.
     void Forget();
 
     Physics* physics_ = nullptr;
     b2Body* body_ = nullptr;
+    std::vector<int32_t> gridItems_;  // one per fixture
     Vec2 builtScale_;
     int dirtySlot_ = -1;  // place in the physics world's list of colliders to re-sync
     bool rebuild_ = false;

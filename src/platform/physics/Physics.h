@@ -11,6 +11,8 @@ class b2World;
 
 namespace hd {
 
+class RayGrid;
+
 struct RayHit {
     Collider* Hit = nullptr;
     float Distance = 0;
@@ -43,10 +45,11 @@ private:
     void MarkDirty(Collider& collider);
     void UnmarkDirty(Collider& collider);
     void SyncDirty();
-    RayHit PointHit(Vec2 point, LayerMask mask) const;
-    RayHit Cast(Vec2 origin, Vec2 direction, float length, LayerMask mask) const;
+    RayGrid& Grid() { return *grid_; }
+    RayHit Cast(Vec2 origin, Vec2 direction, float length, LayerMask mask);
 
     std::unique_ptr<b2World> world_;
+    std::unique_ptr<RayGrid> grid_;
     std::vector<Collider*> dirty_;
     Physics* previous_;
 };

@@ -1,9 +1,13 @@
 // Ray casts against colliders: distances, start inside, point tests, layers, activity, lazy sync.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/physics/Physics.h"
@@ -82,6 +86,97 @@ TEST_F(PhysicsTest, RayHitsTheShapeSurfaceAtTheRightDistance) {
         }
         world.Destroy(o);
         world.Frame(0);
+    }
+}
+
+// Independent geometry for random scenes: distance along the ray to a disc or a rotated box.
+struct Solid {
+    Vec2 Center;
+    float Radius;       // a disc when positive
+    Vec2 Half;          // otherwise a box of these half sizes...
+    float Rotation;     // ...turned by this many degrees
+    int Layer;
+};
+
+std::optional<float> Enter(const Solid& s, Vec2 origin, Vec2 unit, float length) {
+    Vec2 o = Rotate(origin - s.Center, -s.Rotation), d = Rotate(unit, -s.Rotation);
+    if (s.Radius > 0) {
+        float b = o.x * d.x + o.y * d.y, c = o.x * o.x + o.y * o.y - s.Radius * s.Radius;
+        if (c <= 0) return 0.0f;
+        float disc = b * b - c;
+        if (disc < 0) return std::nullopt;
+        float t = -b - std::sqrt(disc);
+        return t >= 0 && t <= length ? std::optional(t) : std::nullopt;
+    }
+    float t0 = 0, t1 = length;
+    for (auto [p, v, h] : {std::tuple{o.x, d.x, s.Half.x}, std::tuple{o.y, d.y, s.Half.y}}) {
+        if (std::abs(v) < 1e-9f) {
+            if (std::abs(p) > h) return std::nullopt;
+            continue;
+        }
+        float a = (-h - p) / v, b = (h - p) / v;
+        t0 = std::max(t0, std::min(a, b));
+        t1 = std::min(t1, std::max(a, b));
+    }
+    return t0 <= t1 ? std::optional(t0) : std::nullopt;
+}
+
+TEST_F(PhysicsTest, RandomScenesAgreeWithPlainGeometry) {
+    std::mt19937 rng(20240611);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    std::vector<Solid> solids;
+    std::vector<SceneObject*> objects;
+    auto randomSolid = [&](int i) {
+        Solid s{{uniform(-40, 40), uniform(-40, 40)}, 0, {uniform(0.2f, 3), uniform(0.2f, 3)}, uniform(0, 360), i % 3};
+        if (i % 2 == 0) s.Radius = uniform(0.2f, 3);
+        return s;
+    };
+    int hits = 0;
+    auto check = [&](int ray) {
+        Vec2 origin{uniform(-45, 45), uniform(-45, 45)};
+        Vec2 unit = Rotate({1, 0}, uniform(0, 360));
+        float length = ray % 10 == 0 ? 0 : uniform(0.5f, 30);
+        LayerMask mask = ray % 4 == 0 ? LayerBit(1) : All;
+        std::optional<float> nearest;
+        for (const Solid& s : solids) {
+            if (!(LayerBit(s.Layer) & mask)) continue;
+            if (auto t = Enter(s, origin, unit, length); t && (!nearest || *t < *nearest)) nearest = t;
+        }
+        RayHit hit = Ray(origin, unit * 2, length, mask);
+        ASSERT_EQ(bool(hit), nearest.has_value()) << "ray " << ray;
+        if (!hit) return;
+        ++hits;
+        EXPECT_NEAR(hit.Distance, *nearest, 2e-3f) << "ray " << ray;
+        std::size_t index = std::find(objects.begin(), objects.end(), &hit.Hit->Object()) - objects.begin();
+        ASSERT_LT(index, solids.size());
+        EXPECT_NEAR(*Enter(solids[index], origin, unit, length), *nearest, 2e-3f) << "ray " << ray;
+    };
+    // The scene grows one collider at a time, then its colliders jump about, then it shrinks.
+    for (int i = 0; i < 200; ++i) {
+        Solid s = randomSolid(i);
+        auto shape = s.Radius > 0 ? ColliderShape::Circle({}, s.Radius) : ColliderShape::Box({}, s.Half * 2);
+        solids.push_back(s);
+        objects.push_back(&Place({shape}, s.Center, s.Rotation, s.Layer));
+        ASSERT_NO_FATAL_FAILURE(check(i));
+    }
+    for (int ray = 0; ray < 3000; ++ray) {
+        if (ray % 5 == 0) {
+            std::size_t i = static_cast<std::size_t>(ray / 5) % solids.size();
+            Solid moved = randomSolid(static_cast<int>(i));
+            solids[i].Center = moved.Center;
+            solids[i].Rotation = moved.Rotation;
+            objects[i]->Trans().SetPosition(moved.Center);
+            objects[i]->Trans().SetRotation(moved.Rotation);
+        }
+        ASSERT_NO_FATAL_FAILURE(check(ray));
+    }
+    EXPECT_GT(hits, 1000);
+    while (solids.size() > 3) {
+        world.Destroy(*objects.back());
+        world.Frame(0);
+        solids.pop_back();
+        objects.pop_back();
+        for (int ray = 0; ray < 5; ++ray) ASSERT_NO_FATAL_FAILURE(check(ray));
     }
 }
 
