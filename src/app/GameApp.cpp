@@ -69,6 +69,8 @@ void OnAppLeaving() {
 GameApp::GameApp(Options options) : options_(std::move(options)) {}
 
 GameApp::~GameApp() {
+    // Sounds go before the mixer that played them.
+    AudioLibrary::Unload();
     if (parts_) {
         parts_->world.RemoveSystem(parts_->renderer.get());
         parts_.reset();
