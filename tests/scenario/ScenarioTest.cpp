@@ -1,0 +1,96 @@
+// The real binary through input scripts: start-up, the walk into a run, death, saving, bad input.
+#include <gtest/gtest.h>
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include "GameRun.h"
+
+namespace hd {
+namespace {
+
+TEST(ScenarioTest, WalkFromTheMenuIntoARunAndDrawIt) {
+    GameRunner runner;
+    std::string shot = (runner.Dir() / "walk.png").string();
+    GameRun run = runner.Run("on load\n0.5 press Canvas/Main/Play\non scene\n0.5 down 1 450 450\n0.6 move 1 560 470\n"
+                             "6.0 move 1 520 560\n8.0 quit\n",
+                             {"--screenshot", shot});
+    ASSERT_EQ(run.Status, 0) << run.Errors;
+    auto scenes = run.All("scene");
+    ASSERT_EQ(scenes.size(), 2u);
+    EXPECT_EQ(scenes[0]["index"], 0);
+    EXPECT_EQ(scenes[1]["index"], 1);
+    SDL_Surface* image = IMG_Load(shot.c_str());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->w, 480);
+    EXPECT_EQ(image->h, 270);
+    SDL_FreeSurface(image);
+    EXPECT_EQ(run.Sequence().back(), "quit");
+}
+
+TEST(ScenarioTest, StandingStillUntilAZombieArrivesReportsOneDeathAndItsScore) {
+    GameRunner runner;
+    GameRun run = runner.Run("on load\n0.5 press Canvas/Main/Play\non death\n1.5 quit\n", {"--services", "offline"});
+    ASSERT_EQ(run.Status, 0) << run.Errors;
+    auto deaths = run.All("death");
+    ASSERT_EQ(deaths.size(), 1u);
+    float s = deaths[0]["survival"].get<float>();
+    float tenths = s * 10.0f;
+    auto scores = run.All("score");
+    ASSERT_EQ(scores.size(), 1u);
+    EXPECT_EQ(scores[0]["score"].get<int64_t>(), static_cast<int64_t>(tenths));
+    std::vector<std::string> expected;
+    if (s >= 180) expected.push_back("achievement_master_survivalist");
+    if (s >= 120) expected.push_back("achievement_expert_survivalist");
+    if (s >= 60) expected.push_back("achievement_survivalist");
+    int coins = deaths[0]["coins"].get<int>();
+    if (coins > 25) expected.push_back("achievement_treasure_pile");
+    if (coins > 50) expected.push_back("achievement_treasure_chest");
+    if (coins > 100) expected.push_back("achievement_treasure_vault");
+    std::vector<std::string> got;
+    for (const auto& a : run.All("achievement")) got.push_back(a["id"]);
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(coins, 0) << "standing still: zombies drop no coins";
+}
+
+TEST(ScenarioTest, QuittingSavesTheProfileOnceAndTheNextStartLoadsIt) {
+    GameRunner runner;
+    GameRun first = runner.Run("on load\n0.5 quit\n", {"--services", "offline"});
+    ASSERT_EQ(first.Status, 0) << first.Errors;
+    EXPECT_EQ(first.All("save").size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(runner.Dir() / "data" / "HarrowduskSaveTest4.dat"));
+    GameRun second = runner.Run("on load\n0.5 quit\n", {"--services", "offline"});
+    ASSERT_EQ(second.All("load").size(), 1u);
+    EXPECT_EQ(second.All("load")[0]["source"], "file");
+}
+
+struct BadStart {
+    std::vector<std::string> Args;
+    std::string Script;
+    std::string Named;
+};
+
+class BadStartTest : public ::testing::TestWithParam<BadStart> {};
+
+TEST_P(BadStartTest, ExitsWithStatusTwoAndOneLineNamingTheProblem) {
+    GameRunner runner;
+    GameRun run = runner.Run(GetParam().Script, GetParam().Args);
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_EQ(std::count(run.Errors.begin(), run.Errors.end(), '\n'), 1) << run.Errors;
+    EXPECT_NE(run.Errors.find(GetParam().Named), std::string::npos) << run.Errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadStartTest,
+    ::testing::Values(BadStart{{"--bogus"}, "", "--bogus"}, BadStart{{"--frames", "0"}, "", "--frames"},
+                      BadStart{{"--fixed-dt", "-1"}, "", "--fixed-dt"}, BadStart{{"--services", "maybe"}, "", "maybe"},
+                      BadStart{{"--input", "/no/such/script.txt"}, "", "/no/such/script.txt"},
+                      BadStart{{}, "on load\n0.5 jump high\n", "line 2"},
+                      BadStart{{}, "on load\n0.5 press Canvas/Main/Nowhere\n", "Canvas/Main/Nowhere"},
+                      BadStart{{}, "on load\n0.5 press Canvas/Shop/Back\n", "Canvas/Shop/Back"}));
+
+}  // namespace
+}  // namespace hd
