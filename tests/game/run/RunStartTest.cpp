@@ -83,3 +83,25 @@ TEST(RunClockTest, SurvivalTimeShowsInN1AndFreezesWhilePaused) {
 
 }  // namespace
 }  // namespace hd
+
+namespace hd {
+namespace {
+
+TEST(AppFocusTest, LosingFocusPausesOnlyARunningRun) {
+    TestWorld t;
+    t.StartMenu();
+    PlayerMovementNew& run = t.StartRun();
+    t.Frames(5);
+    PlayerMovementNew::PauseForApp();
+    EXPECT_TRUE(run.Paused);
+    EXPECT_EQ(t.Count("pause"), 1u);
+    PlayerMovementNew::PauseForApp();
+    EXPECT_EQ(t.Count("pause"), 1u) << "already paused";
+    t.Press("Canvas/DeathButtons/Resume");
+    run.Death();
+    PlayerMovementNew::PauseForApp();
+    EXPECT_FALSE(run.Paused) << "never while dying";
+}
+
+}  // namespace
+}  // namespace hd

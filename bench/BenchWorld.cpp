@@ -1,0 +1,74 @@
+// The character is kept from dying so that every zombie stays fully active.
+#include "BenchWorld.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <cstdlib>
+
+#include "enemies/Zombie.h"
+#include "platform/audio/AudioLibrary.h"
+#include "platform/random/Random.h"
+#include "platform/render/SpriteLibrary.h"
+#include "profile/SaveAndLoad.h"
+#include "run/PlayerMovementNew.h"
+
+namespace hd {
+
+BenchWorld::BenchWorld() {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    IMG_Init(IMG_INIT_PNG);
+    TTF_Init();
+    Random::Seed(1);
+    world.GameClock().SetFixedStep(1.0 / 60.0);
+    audio.Open(true);
+    RenderOptions options;
+    options.Headless = true;
+    device.Open(options);
+    renderer = std::make_unique<Renderer>(device);
+    renderer->AddScreenLayer(0, [](Painter& painter) { UiSystem::Paint(painter); });
+    SpriteLibrary::Load(std::string(HD_ASSET_DIR) + "/sprites/manifest.json", &device);
+    AudioLibrary::Load(HD_ASSET_DIR, false);
+    content = std::make_unique<ContentLibrary>();
+    content->RegisterScenes(world);
+    world.AddSystem(&ui);
+    SaveAndLoad::DataFolder = "/tmp";
+    SaveAndLoad::Services = nullptr;
+    world.LoadSceneNow(0);
+    world.Frame(0);
+    world.LoadSceneNow(1);
+    world.Frame(0);
+    PlayerMovementNew& run = Run();
+    run.SpawnRate = 1e9f;
+    run.ObjectsList.clear();
+    // A shield without its bubble: contact never ends the run, and nothing is destroyed.
+    run.AbilityNum = 4;
+    run.UsingAbility = true;
+}
+
+BenchWorld::~BenchWorld() {
+    AudioLibrary::Unload();
+    world.RemoveSystem(&ui);
+}
+
+PlayerMovementNew& BenchWorld::Run() { return *PlayerMovementNew::PlayerVar; }
+
+void BenchWorld::FillZombies(std::size_t count) {
+    PlayerMovementNew& run = Run();
+    Vec3 me = run.VarTransform->Position();
+    while (run.ZombieList.size() < count) {
+        float angle = Random::Range(0.0f, 360.0f);
+        float radius = Random::Range(2.0f, 9.0f);
+        Vec2 at = Rotate({radius, 0}, angle);
+        SceneObject& z = world.Clone(*content->Run().Zombie, {me.x + at.x, me.y + at.y, 0}, 0);
+        run.ZombieList.emplace_back(z.Get<Zombie>());
+    }
+    while (run.ZombieList.size() > count) {
+        if (Zombie* z = run.ZombieList.back().Get()) world.Destroy(z->Object());
+        run.ZombieList.pop_back();
+    }
+}
+
+}  // namespace hd
