@@ -58,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  "achievement_treasure_pile", "achievement_treasure_chest", "achievement_treasure_vault"},
                                 2000},
                       DeathCase{300, 400, 51, {"achievement_treasure_pile", "achievement_treasure_chest"}, 3000},
-                      DeathCase{75.25f, 0, 0, {"achievement_survivalist"}, 752}));
+                      DeathCase{75.25f, 0, 0, {"achievement_survivalist"}, 752}),
+    [](const auto& info) { return "Score" + std::to_string(info.param.score) + "Coins" + std::to_string(info.param.coins); });
 
 TEST(DeathScreenTest, SecondDeathCreditsOnlyTheNewCoinsAndShowsTheFirstLifeInRed) {
     TestWorld t;

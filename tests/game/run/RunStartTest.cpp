@@ -62,7 +62,10 @@ INSTANTIATE_TEST_SUITE_P(Profiles, RunStartTest,
                          ::testing::Values(StartCase{0, 0, 0, true, 1.5f, false, false, false, "icon_sprint", 1.0f},
                                            StartCase{14, 2, 4, false, 1.0f, true, false, false, "icon_timepause", 0.7f},
                                            StartCase{15, 4, 5, true, 2.0f, true, true, true, "icon_shield", 0.7f},
-                                           StartCase{17, 1, 6, true, 1.25f, false, true, true, "icon_phase", 1.0f}));
+                                           StartCase{17, 1, 6, true, 1.25f, false, true, true, "icon_phase", 1.0f}),
+                         [](const auto& info) {
+                             return "Skin" + std::to_string(info.param.skin) + "Ability" + std::to_string(info.param.ability);
+                         });
 
 TEST(RunClockTest, SurvivalTimeShowsInN1AndFreezesWhilePaused) {
     TestWorld t;
