@@ -17,6 +17,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "profile/SavingText.h"
+#include "run/AbilityButtonLook.h"
 #include "run/PlayerMovementNew.h"
 
 namespace hd {
@@ -118,8 +119,15 @@ void BuildHud(World& world, SceneObject& canvas, PlayerMovementNew& p) {
     p.Joystick = Ref<RectTransform>(base.Get<RectTransform>());
     p.Joystick2 = Ref<Transform>(knob.Trans());
 
+    SceneObject& glow = Widget(world, canvas, "Ability Glow", {1, 0}, {-260, 280}, {260, 260});
+    AddImage(glow, "ability_glow").RaycastTarget = false;
+    glow.SetActive(false);
     SceneObject& button = Widget(world, canvas, "AbilityButton", {1, 0}, {-260, 280}, {220, 220});
-    AddImage(button, "ability_button");
+    AbilityButtonLook& look = button.Add<AbilityButtonLook>();
+    look.Face = Ref<Image>(AddImage(button, "ability_button"));
+    look.Normal = SpriteNamed("ability_button");
+    look.Pressed = SpriteNamed("ability_button_pressed");
+    look.Glow = Ref<SceneObject>(glow);
     p.AbilityButton = Ref<Transform>(button.Trans());
     SceneObject& iconObject = Widget(world, button, "Icon", {0.5f, 0.5f}, {0, 0}, {140, 140});
     p.AbilityIcon = Ref<Image>(AddImage(iconObject, "icon_sprint"));
