@@ -69,8 +69,9 @@ public:
     // How many times text was laid out and rasterised since opening.
     int TextRenders() const;
 
-    // `corners` in screen units: bottom-left, bottom-right, top-right, top-left.
-    void DrawQuad(const Sprite& sprite, const Vec2 (&corners)[4], ImageArea area, Color tint);
+    // `corners` in screen units: bottom-left, bottom-right, top-right, top-left. Joined quads
+    // share edges with others (tiles, slices) and must meet them without cracks.
+    void DrawQuad(const Sprite& sprite, const Vec2 (&corners)[4], ImageArea area, Color tint, bool joined = false);
 
     void DrawSprite(const Sprite& sprite, Vec2 center, Vec2 size, float rotationDegrees, Color tint) override;
     void DrawSliced(const Sprite& sprite, Rect rect, Color tint) override;
@@ -86,8 +87,8 @@ private:
         int Width, Height;
     };
     void UpdateLetterbox();
-    void Batch(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint (&uv)[4], Color tint);
-    void SoftwareRect(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint (&uv)[4], Color tint);
+    void Batch(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint (&uv)[4], Color tint, bool joined);
+    bool SoftwareCopy(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint (&uv)[4], Color tint, bool joined);
     void Flush();
     bool ClipEmpty() const;
     void ApplyClip();

@@ -40,13 +40,17 @@ protected:
 TEST_F(RenderDeviceTest, SpriteLandsOnItsScreenPixelsUprightAndTurned) {
     struct Case {
         float Rotation;
+        float Width;  // negative: mirrored
         Rgb TopLeft, TopRight, BottomLeft, BottomRight;
     };
     // Positive rotation turns counter-clockwise: the top-left quarter moves to the bottom-left.
-    for (const Case& c : {Case{0, Red, Green, Blue, White}, Case{90, Green, White, Red, Blue}}) {
-        SCOPED_TRACE(c.Rotation);
+    // A mirrored image is mirrored first, then turned.
+    for (const Case& c : {Case{0, 200, Red, Green, Blue, White}, Case{90, 200, Green, White, Red, Blue},
+                          Case{0, -200, Green, Red, White, Blue}, Case{90, -200, Red, Blue, Green, White},
+                          Case{180, 200, White, Blue, Green, Red}}) {
+        SCOPED_TRACE(testing::Message() << c.Rotation << " " << c.Width);
         device.BeginFrame({0, 0, 0, 1});
-        device.DrawSprite(*quad, {400, 300}, {200, 200}, c.Rotation, {1, 1, 1, 1});
+        device.DrawSprite(*quad, {400, 300}, {c.Width, 200}, c.Rotation, {1, 1, 1, 1});
         device.EndFrame();
         EXPECT_EQ(At(350, 350), c.TopLeft);
         EXPECT_EQ(At(450, 350), c.TopRight);
