@@ -59,7 +59,6 @@ bool RenderDevice::Open(const RenderOptions& options) {
     }
     SDL_RendererInfo info;
     software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
-    IMG_Init(IMG_INIT_PNG);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     text_ = std::make_unique<TextCache>(renderer_);
     UpdateLetterbox();
@@ -88,20 +87,21 @@ void RenderDevice::ToggleFullscreen() {
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-Vec2 RenderDevice::NormalizedToScreen(float nx, float ny) const {
+Vec2 RenderDevice::WindowSize() const {
     int w = outputW_, h = outputH_;
     if (window_) SDL_GetWindowSize(window_, &w, &h);
-    Letterbox box = Fit(static_cast<float>(w), static_cast<float>(h));
-    float x = (nx * static_cast<float>(w) - box.X) / box.Scale;
-    float y = (ny * static_cast<float>(h) - box.Y) / box.Scale;
-    return {x, ScreenHeight - y};
+    return {static_cast<float>(std::max(w, 1)), static_cast<float>(std::max(h, 1))};
+}
+
+Vec2 RenderDevice::NormalizedToScreen(float nx, float ny) const {
+    Vec2 size = WindowSize();
+    Letterbox box = Fit(size.x, size.y);
+    return {(nx * size.x - box.X) / box.Scale, ScreenHeight - (ny * size.y - box.Y) / box.Scale};
 }
 
 Vec2 RenderDevice::WindowToScreen(int windowX, int windowY) const {
-    int w = outputW_, h = outputH_;
-    if (window_) SDL_GetWindowSize(window_, &w, &h);
-    return NormalizedToScreen(static_cast<float>(windowX) / static_cast<float>(std::max(w, 1)),
-                              static_cast<float>(windowY) / static_cast<float>(std::max(h, 1)));
+    Vec2 size = WindowSize();
+    return NormalizedToScreen(static_cast<float>(windowX) / size.x, static_cast<float>(windowY) / size.y);
 }
 
 void RenderDevice::UpdateLetterbox() {
@@ -203,56 +203,64 @@ void RenderDevice::Batch(SDL_Texture* texture, const Vec2 (&corners)[4], const S
 }
 
 // The software renderer copies rectangles, turned ones included, several times faster than it
-// fills textured triangles. It truncates a rectangle's position and size separately, so upright
-// ones are given as whole output pixels plus a quarter, which keeps neighbours free of cracks;
-// turned copies are rounded on their own, so joined quads that are turned stay triangles.
+// fills textured triangles; turned copies are rounded on their own, so joined quads that are
+// turned stay triangles.
 bool RenderDevice::SoftwareCopy(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint (&uv)[4], Color tint,
                                 bool joined) {
-    Vec2 ex = corners[1] - corners[0], ey = corners[3] - corners[0];
-    bool upright = ex.y == 0 && ey.x == 0;
+    bool upright = corners[1].y == corners[0].y && corners[3].x == corners[0].x;
     if (!upright && (joined || !texture)) return false;
-    SDL_FRect dst;
-    float angle = 0;
-    int flip = 0;
-    if (upright) {
-        float sx = static_cast<float>(viewport_.w) / ScreenWidth, sy = static_cast<float>(viewport_.h) / ScreenHeight;
-        float left = std::round(std::min(corners[0].x, corners[1].x) * sx);
-        float right = std::round(std::max(corners[0].x, corners[1].x) * sx);
-        float top = std::round((ScreenHeight - std::max(corners[0].y, corners[3].y)) * sy);
-        float bottom = std::round((ScreenHeight - std::min(corners[0].y, corners[3].y)) * sy);
-        if (right <= left || bottom <= top) return true;
-        dst = {(left + 0.25f) / sx, (top + 0.25f) / sy, (right - left + 0.25f) / sx, (bottom - top + 0.25f) / sy};
-        flip = (ex.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (ey.y < 0 ? SDL_FLIP_VERTICAL : 0);
-    } else {
-        // The image's up axis gives the turn; a mirrored image is flipped before it is turned.
-        Vec2 c = (corners[0] + corners[2]) / 2;
-        float w = ex.Length(), h = ey.Length();
-        dst = {c.x - w / 2, ScreenHeight - c.y - h / 2, w, h};
-        angle = 90 - std::atan2(ey.y, ey.x) * RadToDeg;
-        flip = ex.x * ey.y - ex.y * ey.x < 0 ? SDL_FLIP_HORIZONTAL : 0;
-    }
+    CopyTarget target = upright ? UprightTarget(corners) : TurnedTarget(corners);
+    if (target.Dst.w <= 0 || target.Dst.h <= 0) return true;
     Flush();
     ++stats_.DrawCalls;
     SDL_Color c = ToSdl(tint);
     if (!texture) {
         SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-        SDL_RenderFillRectF(renderer_, &dst);
+        SDL_RenderFillRectF(renderer_, &target.Dst);
         return true;
     }
+    SDL_Rect src = SourceRect(texture, uv);
+    SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(texture, c.a);
+    if (target.Angle == 0 && target.Flip == SDL_FLIP_NONE) {
+        SDL_RenderCopyF(renderer_, texture, &src, &target.Dst);
+    } else {
+        SDL_RenderCopyExF(renderer_, texture, &src, &target.Dst, target.Angle, nullptr, target.Flip);
+    }
+    return true;
+}
+
+// Software copies truncate a rectangle's position and size separately, so both are given as
+// whole output pixels plus a quarter, which keeps neighbouring rectangles free of cracks.
+RenderDevice::CopyTarget RenderDevice::UprightTarget(const Vec2 (&corners)[4]) const {
+    float sx = static_cast<float>(viewport_.w) / ScreenWidth, sy = static_cast<float>(viewport_.h) / ScreenHeight;
+    float left = std::round(std::min(corners[0].x, corners[1].x) * sx);
+    float right = std::round(std::max(corners[0].x, corners[1].x) * sx);
+    float top = std::round((ScreenHeight - std::max(corners[0].y, corners[3].y)) * sy);
+    float bottom = std::round((ScreenHeight - std::min(corners[0].y, corners[3].y)) * sy);
+    if (right <= left || bottom <= top) return {};
+    int flip = (corners[1].x < corners[0].x ? SDL_FLIP_HORIZONTAL : 0) | (corners[3].y < corners[0].y ? SDL_FLIP_VERTICAL : 0);
+    return {{(left + 0.25f) / sx, (top + 0.25f) / sy, (right - left + 0.25f) / sx, (bottom - top + 0.25f) / sy}, 0,
+            static_cast<SDL_RendererFlip>(flip)};
+}
+
+// The image's up axis gives the turn; a mirrored image is flipped before it is turned.
+RenderDevice::CopyTarget RenderDevice::TurnedTarget(const Vec2 (&corners)[4]) {
+    Vec2 ex = corners[1] - corners[0], ey = corners[3] - corners[0];
+    Vec2 c = (corners[0] + corners[2]) / 2;
+    float w = ex.Length(), h = ey.Length();
+    bool mirrored = ex.x * ey.y - ex.y * ey.x < 0;
+    return {{c.x - w / 2, ScreenHeight - c.y - h / 2, w, h}, 90 - std::atan2(ey.y, ey.x) * RadToDeg,
+            mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE};
+}
+
+SDL_Rect RenderDevice::SourceRect(SDL_Texture* texture, const SDL_FPoint (&uv)[4]) {
     int tw = 0, th = 0;
     SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
     auto texel = [](float f, int size) { return static_cast<int>(std::lround(f * static_cast<float>(size))); };
     int u0 = texel(std::min(uv[0].x, uv[1].x), tw), u1 = texel(std::max(uv[0].x, uv[1].x), tw);
     int v0 = texel(std::min(uv[0].y, uv[3].y), th), v1 = texel(std::max(uv[0].y, uv[3].y), th);
-    SDL_Rect src{u0, v0, std::max(u1 - u0, 1), std::max(v1 - v0, 1)};
-    SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
-    SDL_SetTextureAlphaMod(texture, c.a);
-    if (angle == 0 && flip == 0) {
-        SDL_RenderCopyF(renderer_, texture, &src, &dst);
-    } else {
-        SDL_RenderCopyExF(renderer_, texture, &src, &dst, angle, nullptr, static_cast<SDL_RendererFlip>(flip));
-    }
-    return true;
+    return {u0, v0, std::max(u1 - u0, 1), std::max(v1 - v0, 1)};
 }
 
 void RenderDevice::Flush() {

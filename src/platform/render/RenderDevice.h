@@ -86,9 +86,19 @@ private:
         SDL_Texture* Texture;
         int Width, Height;
     };
+    Vec2 WindowSize() const;
     void UpdateLetterbox();
     void Batch(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint (&uv)[4], Color tint, bool joined);
+    // Where a software copy goes: a rectangle in screen units (y down), turned about its centre.
+    struct CopyTarget {
+        SDL_FRect Dst{0, 0, 0, 0};
+        double Angle = 0;
+        SDL_RendererFlip Flip = SDL_FLIP_NONE;
+    };
     bool SoftwareCopy(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint (&uv)[4], Color tint, bool joined);
+    CopyTarget UprightTarget(const Vec2 (&corners)[4]) const;
+    static CopyTarget TurnedTarget(const Vec2 (&corners)[4]);
+    static SDL_Rect SourceRect(SDL_Texture* texture, const SDL_FPoint (&uv)[4]);
     void Flush();
     bool ClipEmpty() const;
     void ApplyClip();

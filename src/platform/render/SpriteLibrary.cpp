@@ -200,6 +200,7 @@ std::vector<bool> BuildAtlas(std::vector<Spec>& specs, RenderDevice& device, int
                 filled.notify_one();
             }
         }
+        SDL_TLSCleanup();  // SDL's per-thread error text, which it frees itself only for its own threads
     };
     std::vector<int> pageIds(pages.size(), -1);
     {
