@@ -15,7 +15,7 @@ public:
     ShelfPacker(int pageSize, int padding) : pageSize_(pageSize), padding_(padding) {}
     // Places a w x h image; its padding ring lies around (X, Y) .. (X + w, Y + h).
     AtlasSlot Insert(int w, int h);
-    int PageCount() const { return page_ + 1; }
+    int PageCount() const { return shelves_.empty() ? page_ : page_ + 1; }
     // Rows of the page in use, padding included.
     int UsedHeight(int page) const { return page == page_ ? top_ : pageSize_; }
 

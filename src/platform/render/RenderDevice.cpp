@@ -59,7 +59,6 @@ bool RenderDevice::Open(const RenderOptions& options) {
     }
     SDL_RendererInfo info;
     software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
-    IMG_Init(IMG_INIT_PNG);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     text_ = std::make_unique<TextCache>(renderer_);
     UpdateLetterbox();
@@ -88,20 +87,21 @@ void RenderDevice::ToggleFullscreen() {
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-Vec2 RenderDevice::NormalizedToScreen(float nx, float ny) const {
+Vec2 RenderDevice::WindowSize() const {
     int w = outputW_, h = outputH_;
     if (window_) SDL_GetWindowSize(window_, &w, &h);
-    Letterbox box = Fit(static_cast<float>(w), static_cast<float>(h));
-    float x = (nx * static_cast<float>(w) - box.X) / box.Scale;
-    float y = (ny * static_cast<float>(h) - box.Y) / box.Scale;
-    return {x, ScreenHeight - y};
+    return {static_cast<float>(std::max(w, 1)), static_cast<float>(std::max(h, 1))};
+}
+
+Vec2 RenderDevice::NormalizedToScreen(float nx, float ny) const {
+    Vec2 size = WindowSize();
+    Letterbox box = Fit(size.x, size.y);
+    return {(nx * size.x - box.X) / box.Scale, ScreenHeight - (ny * size.y - box.Y) / box.Scale};
 }
 
 Vec2 RenderDevice::WindowToScreen(int windowX, int windowY) const {
-    int w = outputW_, h = outputH_;
-    if (window_) SDL_GetWindowSize(window_, &w, &h);
-    return NormalizedToScreen(static_cast<float>(windowX) / static_cast<float>(std::max(w, 1)),
-                              static_cast<float>(windowY) / static_cast<float>(std::max(h, 1)));
+    Vec2 size = WindowSize();
+    return NormalizedToScreen(static_cast<float>(windowX) / size.x, static_cast<float>(windowY) / size.y);
 }
 
 void RenderDevice::UpdateLetterbox() {
@@ -124,7 +124,8 @@ int RenderDevice::AddPage(SDL_Surface* surface) {
         return -1;
     }
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    // Filtering in software costs more than the copy itself; headless frames are for checks.
+    SDL_SetTextureScaleMode(texture, software_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     pages_.push_back({texture, surface->w, surface->h});
     return static_cast<int>(pages_.size()) - 1;
 }
@@ -178,13 +179,11 @@ void RenderDevice::WriteScreenshot() {
     screenshotPath_.clear();
 }
 
-void RenderDevice::Batch(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint (&uv)[4], Color tint) {
+void RenderDevice::Batch(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint (&uv)[4], Color tint,
+                         bool joined) {
     if (ClipEmpty()) return;
     ++stats_.Quads;
-    if (software_ && corners[0].y == corners[1].y && corners[1].x == corners[2].x) {
-        SoftwareRect(texture, corners, uv, tint);
-        return;
-    }
+    if (software_ && SoftwareCopy(texture, corners, uv, tint, joined)) return;
     if (texture != batchTexture_) Flush();
     batchTexture_ = texture;
     int base = static_cast<int>(vertices_.size());
@@ -192,52 +191,76 @@ void RenderDevice::Batch(SDL_Texture* texture, const Vec2 (&corners)[4], const S
     for (int i = 0; i < 4; ++i) {
         vertices_.push_back({{corners[i].x, ScreenHeight - corners[i].y}, colour, uv[i]});
     }
-    // The software renderer turns axis-aligned quads into blits and mirrors quarter-turned
-    // ones; a centre vertex keeps those on its triangle path.
-    if (software_ && corners[0].x == corners[1].x) {
-        Vec2 c = (corners[0] + corners[2]) / 2;
-        SDL_FPoint cuv{(uv[0].x + uv[2].x) / 2, (uv[0].y + uv[2].y) / 2};
-        vertices_.push_back({{c.x, ScreenHeight - c.y}, colour, cuv});
-        for (int i : {4, 0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0}) indices_.push_back(base + i);
-    } else {
+    if (!software_) {
         for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
+        return;
     }
+    // The software renderer blits two triangles that form an axis-aligned rectangle and
+    // mirrors them when the image is quarter-turned; a centre vertex keeps them triangles.
+    Vec2 c = (corners[0] + corners[2]) / 2;
+    vertices_.push_back({{c.x, ScreenHeight - c.y}, colour, {(uv[0].x + uv[2].x) / 2, (uv[0].y + uv[2].y) / 2}});
+    for (int i : {4, 0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0}) indices_.push_back(base + i);
 }
 
-// Software rendering blits an upright rectangle several times faster than it rasterises two
-// triangles. It truncates a rectangle's position and size separately, so both are given as
+// The software renderer copies rectangles, turned ones included, several times faster than it
+// fills textured triangles; turned copies are rounded on their own, so joined quads that are
+// turned stay triangles.
+bool RenderDevice::SoftwareCopy(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint (&uv)[4], Color tint,
+                                bool joined) {
+    bool upright = corners[1].y == corners[0].y && corners[3].x == corners[0].x;
+    if (!upright && (joined || !texture)) return false;
+    CopyTarget target = upright ? UprightTarget(corners) : TurnedTarget(corners);
+    if (target.Dst.w <= 0 || target.Dst.h <= 0) return true;
+    Flush();
+    ++stats_.DrawCalls;
+    SDL_Color c = ToSdl(tint);
+    if (!texture) {
+        SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+        SDL_RenderFillRectF(renderer_, &target.Dst);
+        return true;
+    }
+    SDL_Rect src = SourceRect(texture, uv);
+    SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(texture, c.a);
+    if (target.Angle == 0 && target.Flip == SDL_FLIP_NONE) {
+        SDL_RenderCopyF(renderer_, texture, &src, &target.Dst);
+    } else {
+        SDL_RenderCopyExF(renderer_, texture, &src, &target.Dst, target.Angle, nullptr, target.Flip);
+    }
+    return true;
+}
+
+// Software copies truncate a rectangle's position and size separately, so both are given as
 // whole output pixels plus a quarter, which keeps neighbouring rectangles free of cracks.
-void RenderDevice::SoftwareRect(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint (&uv)[4], Color tint) {
+RenderDevice::CopyTarget RenderDevice::UprightTarget(const Vec2 (&corners)[4]) const {
     float sx = static_cast<float>(viewport_.w) / ScreenWidth, sy = static_cast<float>(viewport_.h) / ScreenHeight;
     float left = std::round(std::min(corners[0].x, corners[1].x) * sx);
     float right = std::round(std::max(corners[0].x, corners[1].x) * sx);
-    float top = std::round((ScreenHeight - std::max(corners[0].y, corners[2].y)) * sy);
-    float bottom = std::round((ScreenHeight - std::min(corners[0].y, corners[2].y)) * sy);
-    if (right <= left || bottom <= top) return;
-    Flush();
-    SDL_FRect dst{(left + 0.25f) / sx, (top + 0.25f) / sy, (right - left + 0.25f) / sx, (bottom - top + 0.25f) / sy};
-    SDL_Color c = ToSdl(tint);
-    ++stats_.DrawCalls;
-    if (!texture) {
-        SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-        SDL_RenderFillRectF(renderer_, &dst);
-        return;
-    }
+    float top = std::round((ScreenHeight - std::max(corners[0].y, corners[3].y)) * sy);
+    float bottom = std::round((ScreenHeight - std::min(corners[0].y, corners[3].y)) * sy);
+    if (right <= left || bottom <= top) return {};
+    int flip = (corners[1].x < corners[0].x ? SDL_FLIP_HORIZONTAL : 0) | (corners[3].y < corners[0].y ? SDL_FLIP_VERTICAL : 0);
+    return {{(left + 0.25f) / sx, (top + 0.25f) / sy, (right - left + 0.25f) / sx, (bottom - top + 0.25f) / sy}, 0,
+            static_cast<SDL_RendererFlip>(flip)};
+}
+
+// The image's up axis gives the turn; a mirrored image is flipped before it is turned.
+RenderDevice::CopyTarget RenderDevice::TurnedTarget(const Vec2 (&corners)[4]) {
+    Vec2 ex = corners[1] - corners[0], ey = corners[3] - corners[0];
+    Vec2 c = (corners[0] + corners[2]) / 2;
+    float w = ex.Length(), h = ey.Length();
+    bool mirrored = ex.x * ey.y - ex.y * ey.x < 0;
+    return {{c.x - w / 2, ScreenHeight - c.y - h / 2, w, h}, 90 - std::atan2(ey.y, ey.x) * RadToDeg,
+            mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE};
+}
+
+SDL_Rect RenderDevice::SourceRect(SDL_Texture* texture, const SDL_FPoint (&uv)[4]) {
     int tw = 0, th = 0;
     SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
     auto texel = [](float f, int size) { return static_cast<int>(std::lround(f * static_cast<float>(size))); };
     int u0 = texel(std::min(uv[0].x, uv[1].x), tw), u1 = texel(std::max(uv[0].x, uv[1].x), tw);
-    int v0 = texel(std::min(uv[0].y, uv[2].y), th), v1 = texel(std::max(uv[0].y, uv[2].y), th);
-    SDL_Rect src{u0, v0, std::max(u1 - u0, 1), std::max(v1 - v0, 1)};
-    SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
-    SDL_SetTextureAlphaMod(texture, c.a);
-    // The image's corners say whether the object is mirrored.
-    int flip = ((corners[1].x < corners[0].x) ? SDL_FLIP_HORIZONTAL : 0) | ((corners[2].y < corners[1].y) ? SDL_FLIP_VERTICAL : 0);
-    if (flip) {
-        SDL_RenderCopyExF(renderer_, texture, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
-    } else {
-        SDL_RenderCopyF(renderer_, texture, &src, &dst);
-    }
+    int v0 = texel(std::min(uv[0].y, uv[3].y), th), v1 = texel(std::max(uv[0].y, uv[3].y), th);
+    return {u0, v0, std::max(u1 - u0, 1), std::max(v1 - v0, 1)};
 }
 
 void RenderDevice::Flush() {
@@ -249,7 +272,7 @@ void RenderDevice::Flush() {
     indices_.clear();
 }
 
-void RenderDevice::DrawQuad(const Sprite& sprite, const Vec2 (&corners)[4], ImageArea area, Color tint) {
+void RenderDevice::DrawQuad(const Sprite& sprite, const Vec2 (&corners)[4], ImageArea area, Color tint, bool joined) {
     if (sprite.Page < 0 || sprite.Page >= static_cast<int>(pages_.size())) return;
     const Page& page = pages_[sprite.Page];
     auto u = [&](float f) { return (static_cast<float>(sprite.X) + f * static_cast<float>(sprite.W)) / static_cast<float>(page.Width); };
@@ -257,7 +280,7 @@ void RenderDevice::DrawQuad(const Sprite& sprite, const Vec2 (&corners)[4], Imag
         return (static_cast<float>(sprite.Y) + (1 - f) * static_cast<float>(sprite.H)) / static_cast<float>(page.Height);
     };
     SDL_FPoint uv[4] = {{u(area.X0), v(area.Y0)}, {u(area.X1), v(area.Y0)}, {u(area.X1), v(area.Y1)}, {u(area.X0), v(area.Y1)}};
-    Batch(page.Texture, corners, uv, tint);
+    Batch(page.Texture, corners, uv, tint, joined);
 }
 
 void RenderDevice::DrawSprite(const Sprite& sprite, Vec2 center, Vec2 size, float rotationDegrees, Color tint) {
@@ -284,7 +307,7 @@ void RenderDevice::DrawSliced(const Sprite& sprite, Rect rect, Color tint) {
         for (int i = 0; i < 3; ++i) {
             if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;
             Vec2 corners[4] = {{xs[i], ys[j]}, {xs[i + 1], ys[j]}, {xs[i + 1], ys[j + 1]}, {xs[i], ys[j + 1]}};
-            DrawQuad(sprite, corners, {fx[i], fy[j], fx[i + 1], fy[j + 1]}, tint);
+            DrawQuad(sprite, corners, {fx[i], fy[j], fx[i + 1], fy[j + 1]}, tint, true);
         }
     }
 }
@@ -315,7 +338,7 @@ void RenderDevice::DrawText(uint64_t cacheKey, const std::vector<TextRun>& runs,
 void RenderDevice::DrawRect(Rect rect, Color colour) {
     Vec2 corners[4] = {{rect.x, rect.y}, {rect.x + rect.w, rect.y}, {rect.x + rect.w, rect.y + rect.h}, {rect.x, rect.y + rect.h}};
     SDL_FPoint uv[4] = {};
-    Batch(nullptr, corners, uv, colour);
+    Batch(nullptr, corners, uv, colour, false);
 }
 
 void RenderDevice::PushClip(Rect rect) {

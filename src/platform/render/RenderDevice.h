@@ -69,8 +69,9 @@ public:
     // How many times text was laid out and rasterised since opening.
     int TextRenders() const;
 
-    // `corners` in screen units: bottom-left, bottom-right, top-right, top-left.
-    void DrawQuad(const Sprite& sprite, const Vec2 (&corners)[4], ImageArea area, Color tint);
+    // `corners` in screen units: bottom-left, bottom-right, top-right, top-left. Joined quads
+    // share edges with others (tiles, slices) and must meet them without cracks.
+    void DrawQuad(const Sprite& sprite, const Vec2 (&corners)[4], ImageArea area, Color tint, bool joined = false);
 
     void DrawSprite(const Sprite& sprite, Vec2 center, Vec2 size, float rotationDegrees, Color tint) override;
     void DrawSliced(const Sprite& sprite, Rect rect, Color tint) override;
@@ -85,9 +86,19 @@ private:
         SDL_Texture* Texture;
         int Width, Height;
     };
+    Vec2 WindowSize() const;
     void UpdateLetterbox();
-    void Batch(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint (&uv)[4], Color tint);
-    void SoftwareRect(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint (&uv)[4], Color tint);
+    void Batch(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint (&uv)[4], Color tint, bool joined);
+    // Where a software copy goes: a rectangle in screen units (y down), turned about its centre.
+    struct CopyTarget {
+        SDL_FRect Dst{0, 0, 0, 0};
+        double Angle = 0;
+        SDL_RendererFlip Flip = SDL_FLIP_NONE;
+    };
+    bool SoftwareCopy(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint (&uv)[4], Color tint, bool joined);
+    CopyTarget UprightTarget(const Vec2 (&corners)[4]) const;
+    static CopyTarget TurnedTarget(const Vec2 (&corners)[4]);
+    static SDL_Rect SourceRect(SDL_Texture* texture, const SDL_FPoint (&uv)[4]);
     void Flush();
     bool ClipEmpty() const;
     void ApplyClip();

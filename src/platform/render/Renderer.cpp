@@ -120,7 +120,7 @@ void Renderer::DrawPlacement(const Placement& p, const View& view) {
             Vec2 screen[4] = {view.ToScreen(world[0]), view.ToScreen(world[1]), view.ToScreen(world[2]), view.ToScreen(world[3])};
             ImageArea area{(x0 - edgeX(i)) / tw, (y0 - edgeY(j)) / th, (x1 - edgeX(i)) / tw, (y1 - edgeY(j)) / th};
             if (tiled && CoveredAlready(sprite, world[0], p.Sprite->Tint)) continue;
-            device_.DrawQuad(sprite, screen, area, p.Sprite->Tint);
+            device_.DrawQuad(sprite, screen, area, p.Sprite->Tint, tiled);
         }
     }
 }

@@ -1,16 +1,19 @@
-// Rasterising is the slow part of start-up, so SVGs are rasterised on a pool of threads into
-// surfaces; packing and texture upload stay on the main thread, which owns the renderer.
+// Rasterising is the slow part of start-up, so SVGs are rasterised on a pool of threads
+// straight into atlas pages; texture upload stays on the main thread, which owns the renderer.
 #include "platform/render/SpriteLibrary.h"
 
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -23,6 +26,8 @@ namespace {
 
 constexpr int PageSize = 2048;
 constexpr int Padding = 1;  // filled with the image's own edge, so that filtering never reaches a neighbour
+// What the renderers take without converting, and what software blending is fastest with.
+constexpr Uint32 PageFormat = SDL_PIXELFORMAT_ARGB8888;
 
 using nlohmann::json;
 
@@ -89,13 +94,13 @@ std::vector<Spec> ReadSpecs(const json& manifest, const std::filesystem::path& f
     return specs;
 }
 
-// The SVG at its manifest size (aspect kept), as RGBA bytes; null with `error` set on failure.
+// The SVG at its manifest size (aspect kept) in the pages' format; null with `error` set on failure.
 SDL_Surface* RasteriseOne(const Spec& spec, std::string& error) {
     SDL_RWops* rw = SDL_RWFromFile(spec.Path.c_str(), "rb");
     SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, spec.PxW, spec.PxH) : nullptr;
     if (rw) SDL_RWclose(rw);
-    if (s && s->format->format != SDL_PIXELFORMAT_RGBA32) {
-        SDL_Surface* converted = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    if (s && s->format->format != PageFormat) {
+        SDL_Surface* converted = SDL_ConvertSurfaceFormat(s, PageFormat, 0);
         SDL_FreeSurface(s);
         s = converted;
     }
@@ -103,84 +108,142 @@ SDL_Surface* RasteriseOne(const Spec& spec, std::string& error) {
     return s;
 }
 
-std::vector<SDL_Surface*> RasteriseAll(const std::vector<Spec>& specs, int threads) {
-    std::vector<SDL_Surface*> surfaces(specs.size(), nullptr);
-    std::vector<std::string> errors(specs.size());
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < specs.size();) surfaces[i] = RasteriseOne(specs[i], errors[i]);
-    };
-    int wanted = threads > 0 ? threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    std::size_t helpers = std::min<std::size_t>(static_cast<std::size_t>(wanted), specs.size());
-    {
-        std::vector<std::jthread> pool;
-        for (std::size_t i = 1; i < helpers; ++i) pool.emplace_back(work);
-        work();
-    }
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        if (!surfaces[i]) {
-            std::fprintf(stderr, "sprites: cannot load %s (%s): %s\n", specs[i].Meta.Name.c_str(), specs[i].Path.c_str(),
-                         errors[i].c_str());
-        }
-    }
-    return surfaces;
-}
-
-// Copies the image with a one-pixel ring of its own edge pixels around it.
-void Blit(const SDL_Surface* image, SDL_Surface* page, int x, int y) {
-    for (int r = -Padding; r < image->h + Padding; ++r) {
-        int from = std::clamp(r, 0, image->h - 1);
+// Copies the image into its box with a ring of its own edge pixels around it.
+void Blit(const SDL_Surface* image, SDL_Surface* page, int x, int y, int w, int h) {
+    for (int r = -Padding; r < h + Padding; ++r) {
+        int from = std::clamp(r, 0, h - 1);
         auto* src = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(image->pixels) + from * image->pitch);
         auto* dst = reinterpret_cast<Uint32*>(static_cast<Uint8*>(page->pixels) + (y + r) * page->pitch) + x;
-        std::copy(src, src + image->w, dst);
+        std::copy(src, src + w, dst);
         for (int p = 1; p <= Padding; ++p) {
             dst[-p] = src[0];
-            dst[image->w - 1 + p] = src[image->w - 1];
+            dst[w - 1 + p] = src[w - 1];
         }
     }
 }
 
-// Packs tallest first and hands the pages to the device; sprites get their page regions.
-void Pack(std::vector<Spec>& specs, const std::vector<SDL_Surface*>& surfaces, RenderDevice& device) {
-    std::vector<std::size_t> order;
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        if (surfaces[i]) order.push_back(i);
-    }
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return surfaces[a]->h != surfaces[b]->h ? surfaces[a]->h > surfaces[b]->h : surfaces[a]->w > surfaces[b]->w;
-    });
-    ShelfPacker packer(PageSize, Padding);
-    std::vector<AtlasSlot> slots(specs.size());
-    for (std::size_t i : order) {
-        slots[i] = packer.Insert(surfaces[i]->w, surfaces[i]->h);
-        if (slots[i].Page < 0) std::fprintf(stderr, "sprites: %s is larger than an atlas page and is not drawn\n", specs[i].Meta.Name.c_str());
-    }
-    std::vector<SDL_Surface*> pages;
-    for (int p = 0; p < packer.PageCount(); ++p) {
-        pages.push_back(SDL_CreateRGBSurfaceWithFormat(0, PageSize, PageSize, 32, SDL_PIXELFORMAT_RGBA32));
-    }
-    for (std::size_t i : order) {
-        if (slots[i].Page >= 0) Blit(surfaces[i], pages[slots[i].Page], slots[i].X, slots[i].Y);
-    }
-    std::vector<int> pageIds;
-    for (SDL_Surface* page : pages) {
-        pageIds.push_back(device.AddPage(page));
-        SDL_FreeSurface(page);
-    }
-    for (std::size_t i : order) {
-        Sprite& m = specs[i].Meta;
-        m.Page = slots[i].Page >= 0 ? pageIds[slots[i].Page] : -1;
-        m.X = slots[i].X;
-        m.Y = slots[i].Y;
-        m.W = surfaces[i]->w;
-        m.H = surfaces[i]->h;
-    }
+// An atlas page being filled: made by the first worker that needs it, handed to the device
+// once its last image is in.
+struct PageBuild {
+    std::once_flag Made;
+    SDL_Surface* Surface = nullptr;
+    int Height = 0;
+    std::atomic<int> Waiting{0};
+};
+
+struct Raster {
+    bool Ok = false;
+    int W = 0, H = 0;
+    std::string Error;
+};
+
+std::vector<std::size_t> Sorted(std::size_t n, const std::function<bool(std::size_t, std::size_t)>& before) {
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), before);
+    return order;
 }
 
-void AddSprites(std::vector<Spec>& specs, const std::vector<SDL_Surface*>* surfaces) {
+// Places every image by its manifest box, which the rasterised image fits in, so that the
+// layout is known before any SVG is read.
+std::vector<AtlasSlot> Layout(const std::vector<Spec>& specs, ShelfPacker& packer) {
+    std::vector<AtlasSlot> slots(specs.size());
+    auto tallerFirst = [&](std::size_t a, std::size_t b) {
+        return specs[a].PxH != specs[b].PxH ? specs[a].PxH > specs[b].PxH : specs[a].PxW > specs[b].PxW;
+    };
+    for (std::size_t i : Sorted(specs.size(), tallerFirst)) {
+        slots[i] = packer.Insert(specs[i].PxW, specs[i].PxH);
+        if (slots[i].Page < 0) std::fprintf(stderr, "sprites: %s is larger than an atlas page, skipped\n", specs[i].Meta.Name.c_str());
+    }
+    return slots;
+}
+
+void RasteriseInto(const Spec& spec, const AtlasSlot& slot, PageBuild& page, Raster& out) {
+    SDL_Surface* image = RasteriseOne(spec, out.Error);
+    if (!image) return;
+    std::call_once(page.Made, [&] { page.Surface = SDL_CreateRGBSurfaceWithFormat(0, PageSize, page.Height, 32, PageFormat); });
+    if (page.Surface) {
+        out = {true, std::min(image->w, spec.PxW), std::min(image->h, spec.PxH), {}};
+        Blit(image, page.Surface, slot.X, slot.Y, out.W, out.H);
+    }
+    SDL_FreeSurface(image);
+}
+
+// Rasterises on `threads` workers straight into the pages while this thread, which owns the
+// renderer, turns each finished page into a texture. Returns which sprites made it.
+std::vector<bool> BuildAtlas(std::vector<Spec>& specs, RenderDevice& device, int threads) {
+    ShelfPacker packer(PageSize, Padding);
+    std::vector<AtlasSlot> slots = Layout(specs, packer);
+    std::deque<PageBuild> pages(static_cast<std::size_t>(packer.PageCount()));
+    for (std::size_t p = 0; p < pages.size(); ++p) pages[p].Height = packer.UsedHeight(static_cast<int>(p));
+    for (const AtlasSlot& slot : slots) {
+        if (slot.Page >= 0) pages[slot.Page].Waiting.fetch_add(1);
+    }
+    std::vector<Raster> rasters(specs.size());
+    // The costliest images first, so that no worker is left with a big one at the end.
+    std::vector<std::size_t> order = Sorted(specs.size(), [&](std::size_t a, std::size_t b) {
+        return specs[a].PxW * specs[a].PxH > specs[b].PxW * specs[b].PxH;
+    });
+    std::mutex mutex;
+    std::condition_variable filled;
+    std::vector<int> ready;
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t k; (k = next.fetch_add(1)) < order.size();) {
+            std::size_t i = order[k];
+            int p = slots[i].Page;
+            if (p < 0) continue;
+            RasteriseInto(specs[i], slots[i], pages[p], rasters[i]);
+            if (pages[p].Waiting.fetch_sub(1) == 1) {
+                std::lock_guard lock(mutex);
+                ready.push_back(p);
+                filled.notify_one();
+            }
+        }
+        SDL_TLSCleanup();  // SDL's per-thread error text, which it frees itself only for its own threads
+    };
+    std::vector<int> pageIds(pages.size(), -1);
+    {
+        std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(threads), specs.size());
+        std::vector<std::jthread> pool;
+        for (std::size_t i = 0; i < workers; ++i) pool.emplace_back(work);
+        for (std::size_t done = 0; done < pages.size();) {
+            std::vector<int> batch;
+            {
+                std::unique_lock lock(mutex);
+                filled.wait(lock, [&] { return !ready.empty(); });
+                batch.swap(ready);
+            }
+            for (int p : batch) {
+                if (pages[p].Surface) pageIds[p] = device.AddPage(pages[p].Surface);
+                SDL_FreeSurface(pages[p].Surface);
+                ++done;
+            }
+        }
+    }
+    std::vector<bool> made(specs.size(), false);
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        const Raster& r = rasters[i];
+        if (!r.Ok && slots[i].Page >= 0) {
+            std::fprintf(stderr, "sprites: cannot load %s (%s): %s\n", specs[i].Meta.Name.c_str(), specs[i].Path.c_str(), r.Error.c_str());
+        }
+        // A failed image leaves its page slot empty; a failed page drops its sprites.
+        made[i] = r.Ok && pageIds[slots[i].Page] >= 0;
+        if (!made[i]) continue;
+        Sprite& m = specs[i].Meta;
+        m.Page = pageIds[slots[i].Page];
+        m.X = slots[i].X;
+        m.Y = slots[i].Y;
+        m.W = r.W;
+        m.H = r.H;
+    }
+    return made;
+}
+
+void AddSprites(std::vector<Spec>& specs, const std::vector<bool>& made) {
     Library& lib = Lib();
     for (std::size_t i = 0; i < specs.size(); ++i) {
-        if (surfaces && !(*surfaces)[i]) continue;
+        if (!made[i]) continue;
         if (lib.spritesByName.count(specs[i].Meta.Name)) {
             std::fprintf(stderr, "sprites: %s is listed twice, the first one is kept\n", specs[i].Meta.Name.c_str());
             continue;
@@ -228,13 +291,11 @@ bool SpriteLibrary::Load(const std::string& manifestPath, RenderDevice* device) 
     const json& m = Lib().manifest;
     std::vector<Spec> specs = ReadSpecs(m, std::filesystem::path(manifestPath).parent_path());
     if (device) {
-        std::vector<SDL_Surface*> surfaces = RasteriseAll(specs, Lib().rasterThreads);
         device->ClearPages();
-        Pack(specs, surfaces, *device);
-        AddSprites(specs, &surfaces);
-        for (SDL_Surface* s : surfaces) SDL_FreeSurface(s);
+        int threads = Lib().rasterThreads > 0 ? Lib().rasterThreads : static_cast<int>(std::thread::hardware_concurrency());
+        AddSprites(specs, BuildAtlas(specs, *device, std::max(1, threads)));
     } else {
-        AddSprites(specs, nullptr);
+        AddSprites(specs, std::vector<bool>(specs.size(), true));
     }
     AddClips(m);
     return true;

@@ -20,14 +20,20 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(device.Open({.Headless = true, .Width = 1920, .Height = 1080}));
         assets.Write("quad.svg", test::QuadrantSvg(64));
-        ASSERT_TRUE(SpriteLibrary::Load(assets.Manifest({{"sprites",
-                                                          {{{"name", "quad"},
-                                                            {"file", "quad.svg"},
-                                                            {"size", {1, 1}},
-                                                            {"px", {64, 64}}}}}}),
-                                        &device));
+        // A red frame 16 pixels wide around a green middle.
+        assets.Write("panel.svg", test::SvgOpen(64, 64) + R"(<rect width="64" height="64" fill="#ff0000"/>)" +
+                                      R"(<rect x="16" y="16" width="32" height="32" fill="#00ff00"/></svg>)");
+        nlohmann::json sprites = {{{"name", "quad"}, {"file", "quad.svg"}, {"size", {1, 1}}, {"px", {64, 64}}},
+                                  {{"name", "panel"},
+                                   {"file", "panel.svg"},
+                                   {"size", {64, 64}},
+                                   {"px", {64, 64}},
+                                   {"border", {16, 16, 16, 16}}}};
+        ASSERT_TRUE(SpriteLibrary::Load(assets.Manifest({{"sprites", sprites}}), &device));
         quad = SpriteLibrary::Find("quad");
+        panel = SpriteLibrary::Find("panel");
         ASSERT_NE(quad, nullptr);
+        ASSERT_NE(panel, nullptr);
     }
     void TearDown() override { SpriteLibrary::Clear(); }
     Rgb At(float x, float y) const { return test::PixelAt(device, x, y); }
@@ -35,18 +41,23 @@ protected:
     test::TempAssets assets{"device"};
     RenderDevice device;
     const Sprite* quad = nullptr;
+    const Sprite* panel = nullptr;
 };
 
 TEST_F(RenderDeviceTest, SpriteLandsOnItsScreenPixelsUprightAndTurned) {
     struct Case {
         float Rotation;
+        float Width;  // negative: mirrored
         Rgb TopLeft, TopRight, BottomLeft, BottomRight;
     };
     // Positive rotation turns counter-clockwise: the top-left quarter moves to the bottom-left.
-    for (const Case& c : {Case{0, Red, Green, Blue, White}, Case{90, Green, White, Red, Blue}}) {
-        SCOPED_TRACE(c.Rotation);
+    // A mirrored image is mirrored first, then turned.
+    for (const Case& c : {Case{0, 200, Red, Green, Blue, White}, Case{90, 200, Green, White, Red, Blue},
+                          Case{0, -200, Green, Red, White, Blue}, Case{90, -200, Red, Blue, Green, White},
+                          Case{180, 200, White, Blue, Green, Red}}) {
+        SCOPED_TRACE(testing::Message() << c.Rotation << " " << c.Width);
         device.BeginFrame({0, 0, 0, 1});
-        device.DrawSprite(*quad, {400, 300}, {200, 200}, c.Rotation, {1, 1, 1, 1});
+        device.DrawSprite(*quad, {400, 300}, {c.Width, 200}, c.Rotation, {1, 1, 1, 1});
         device.EndFrame();
         EXPECT_EQ(At(350, 350), c.TopLeft);
         EXPECT_EQ(At(450, 350), c.TopRight);
@@ -56,6 +67,24 @@ TEST_F(RenderDeviceTest, SpriteLandsOnItsScreenPixelsUprightAndTurned) {
         EXPECT_EQ(At(290, 300), Black) << "nothing beyond the sprite's left edge";
     }
     EXPECT_EQ(device.LastStats().Quads, 1);
+}
+
+TEST_F(RenderDeviceTest, SlicedPanelKeepsItsBordersAndShrinksThemInSmallRects) {
+    device.BeginFrame({0, 0, 0, 1});
+    device.DrawSliced(*panel, {100, 100, 400, 200}, {1, 1, 1, 1});
+    device.DrawSliced(*panel, {700, 100, 20, 20}, {1, 1, 1, 1});
+    device.EndFrame();
+    struct Case {
+        Vec2 At;
+        Rgb Colour;
+    };
+    for (const Case& c : {Case{{108, 200}, Red}, Case{{124, 200}, Green}, Case{{492, 200}, Red}, Case{{476, 200}, Green},
+                          Case{{300, 108}, Red}, Case{{300, 124}, Green}, Case{{300, 292}, Red}, Case{{300, 200}, Green},
+                          Case{{96, 200}, Black}, Case{{300, 304}, Black},
+                          // 20 units leave no middle: both borders shrink to 10.
+                          Case{{703, 103}, Red}, Case{{717, 117}, Red}, Case{{708, 112}, Red}}) {
+        EXPECT_EQ(At(c.At.x, c.At.y), c.Colour) << c.At.x << "," << c.At.y;
+    }
 }
 
 TEST_F(RenderDeviceTest, NestedClipsIntersectAndBatchesSplitAtClipChanges) {
@@ -218,6 +247,31 @@ TEST_F(RenderDeviceTest, ScreenshotIsWrittenAsPngOfTheOutputSize) {
     device.BeginFrame({0, 0, 1, 1});
     device.EndFrame();
     EXPECT_FALSE(device.LastScreenshotOk());
+}
+
+TEST(RenderDeviceWindow, OpensAWindowOnTheDummyDriverAndMapsItsPoints) {
+    SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+    test::TempAssets assets("window");
+    RenderDevice device;
+    ASSERT_TRUE(device.Open({.Width = 1000, .Height = 1000}));
+    EXPECT_EQ(device.HeadlessSurface(), nullptr);
+    Vec2 centre = device.WindowToScreen(500, 500);
+    EXPECT_NEAR(centre.x, 960, 0.01f);
+    EXPECT_NEAR(centre.y, 540, 0.01f);
+    Vec2 corner = device.NormalizedToScreen(1, 0.78125f);
+    EXPECT_NEAR(corner.x, 1920, 0.01f);
+    EXPECT_NEAR(corner.y, 0, 0.01f);
+    std::string path = (assets.Folder() / "window.png").string();
+    device.RequestScreenshot(path);
+    device.BeginFrame({1, 0, 0, 1});
+    device.EndFrame();
+    ASSERT_TRUE(device.LastScreenshotOk());
+    SDL_Surface* png = IMG_Load(path.c_str());
+    ASSERT_NE(png, nullptr);
+    EXPECT_EQ(png->w, 1000) << "the screen without the bars";
+    EXPECT_EQ(png->h, 563);
+    EXPECT_EQ(test::RawPixel(png, 500, 280), Red);
+    SDL_FreeSurface(png);
 }
 
 }  // namespace
