@@ -83,13 +83,20 @@ void Renderer::Collect(const View& view) {
 }
 
 void Renderer::DrawPlacement(const Placement& p, const View& view) {
-    const Sprite& sprite = *p.Sprite->Sprite;
     p.Sprite->MarkDrawn();
-    bool tiled = p.Sprite->TiledSize.x != 0 || p.Sprite->TiledSize.y != 0;
-    float tw = tiled ? sprite.Size.x : p.Local.w, th = tiled ? sprite.Size.y : p.Local.h;
+    if (p.Sprite->TiledSize.x == 0 && p.Sprite->TiledSize.y == 0) {
+        DrawCell(p, view, p.Local, {}, false);
+    } else {
+        DrawTiles(p, view);
+    }
+}
+
+// The grid has a tile's pivot on the object's origin; only tiles that reach the view are visited.
+void Renderer::DrawTiles(const Placement& p, const View& view) {
+    const Sprite& sprite = *p.Sprite->Sprite;
+    float tw = sprite.Size.x, th = sprite.Size.y;
     if (tw <= 0 || th <= 0) return;
-    // The grid has a tile's pivot on the object's origin; only tiles that reach the view are visited.
-    float ox = tiled ? -sprite.Pivot.x * tw : p.Local.x, oy = tiled ? -sprite.Pivot.y * th : p.Local.y;
+    float ox = -sprite.Pivot.x * tw, oy = -sprite.Pivot.y * th;
     const Rect& w = view.World;
     Vec2 viewCorners[4] = {p.ToLocal({w.x, w.y}), p.ToLocal({w.x + w.w, w.y}), p.ToLocal({w.x + w.w, w.y + w.h}),
                            p.ToLocal({w.x, w.y + w.h})};
@@ -99,20 +106,24 @@ void Renderer::DrawPlacement(const Placement& p, const View& view) {
     // Shared edges come from one expression, so neighbouring tiles meet without cracks.
     auto edgeX = [&](int i) { return ox + static_cast<float>(i) * tw; };
     auto edgeY = [&](int j) { return oy + static_cast<float>(j) * th; };
-    float lx1 = p.Local.x + p.Local.w, ly1 = p.Local.y + p.Local.h;
-    for (int j = j0; j < std::max(j1, j0 + 1); ++j) {
-        float y0 = std::max(edgeY(j), p.Local.y), y1 = std::min(edgeY(j + 1), ly1);
-        if (y1 <= y0) continue;
-        for (int i = i0; i < std::max(i1, i0 + 1); ++i) {
-            float x0 = std::max(edgeX(i), p.Local.x), x1 = std::min(edgeX(i + 1), lx1);
-            if (x1 <= x0) continue;
-            Vec2 world[4] = {p.ToWorld({x0, y0}), p.ToWorld({x1, y0}), p.ToWorld({x1, y1}), p.ToWorld({x0, y1})};
-            if (!Bounds(world).Overlaps(w)) continue;
-            Vec2 screen[4] = {view.ToScreen(world[0]), view.ToScreen(world[1]), view.ToScreen(world[2]), view.ToScreen(world[3])};
+    const Rect& l = p.Local;
+    for (int j = j0; j < j1; ++j) {
+        float y0 = std::max(edgeY(j), l.y), y1 = std::min(edgeY(j + 1), l.y + l.h);
+        for (int i = i0; i < i1; ++i) {
+            float x0 = std::max(edgeX(i), l.x), x1 = std::min(edgeX(i + 1), l.x + l.w);
+            if (x1 <= x0 || y1 <= y0) continue;
             ImageArea area{(x0 - edgeX(i)) / tw, (y0 - edgeY(j)) / th, (x1 - edgeX(i)) / tw, (y1 - edgeY(j)) / th};
-            device_.DrawQuad(sprite, screen, area, p.Sprite->Tint, tiled);
+            DrawCell(p, view, {x0, y0, x1 - x0, y1 - y0}, area, true);
         }
     }
+}
+
+void Renderer::DrawCell(const Placement& p, const View& view, Rect cell, ImageArea area, bool joined) {
+    Vec2 world[4] = {p.ToWorld({cell.x, cell.y}), p.ToWorld({cell.x + cell.w, cell.y}),
+                     p.ToWorld({cell.x + cell.w, cell.y + cell.h}), p.ToWorld({cell.x, cell.y + cell.h})};
+    if (!Bounds(world).Overlaps(view.World)) return;
+    Vec2 screen[4] = {view.ToScreen(world[0]), view.ToScreen(world[1]), view.ToScreen(world[2]), view.ToScreen(world[3])};
+    device_.DrawQuad(*p.Sprite->Sprite, screen, area, p.Sprite->Tint, joined);
 }
 
 int Renderer::AddScreenLayer(int order, std::function<void(Painter&)> draw) {

@@ -54,6 +54,8 @@ private:
 
     void Collect(const View& view);
     void DrawPlacement(const Placement& p, const View& view);
+    void DrawTiles(const Placement& p, const View& view);
+    void DrawCell(const Placement& p, const View& view, Rect cell, ImageArea area, bool joined);
     void DrawLayers();
 
     RenderDevice& device_;

@@ -228,7 +228,7 @@ std::vector<bool> BuildAtlas(std::vector<Spec>& specs, RenderDevice& device, int
             std::fprintf(stderr, "sprites: cannot load %s (%s): %s\n", specs[i].Meta.Name.c_str(), specs[i].Path.c_str(), r.Error.c_str());
         }
         // A failed image leaves its page slot empty; a failed page drops its sprites.
-        made[i] = r.Ok && pageIds[slots[i].Page] >= 0;
+        made[i] = slots[i].Page >= 0 && r.Ok && pageIds[slots[i].Page] >= 0;
         if (!made[i]) continue;
         Sprite& m = specs[i].Meta;
         m.Page = pageIds[slots[i].Page];
