@@ -69,8 +69,13 @@ void Renderer::Collect(const View& view) {
         const Transform& t = o.Trans();
         Vec3 scale = t.LossyScale();
         float rotation = t.Rotation();
-        Placement p{r->Order, static_cast<int>(i), r, t.Position().XY(), Rotate({scale.x, 0}, rotation),
-                    Rotate({0, scale.y}, rotation), LocalCover(*r)};
+        Placement p{r->Order,
+                    static_cast<int>(i),
+                    r,
+                    t.Position().XY(),
+                    Rotate({scale.x, 0}, rotation),
+                    Rotate({0, scale.y}, rotation),
+                    LocalCover(*r)};
         if (scale.x == 0 || scale.y == 0 || p.Local.w <= 0 || p.Local.h <= 0) continue;
         const Rect& l = p.Local;
         Vec2 corners[4] = {p.ToWorld({l.x, l.y}), p.ToWorld({l.x + l.w, l.y}), p.ToWorld({l.x + l.w, l.y + l.h}),
@@ -101,8 +106,10 @@ void Renderer::DrawTiles(const Placement& p, const View& view) {
     Vec2 viewCorners[4] = {p.ToLocal({w.x, w.y}), p.ToLocal({w.x + w.w, w.y}), p.ToLocal({w.x + w.w, w.y + w.h}),
                            p.ToLocal({w.x, w.y + w.h})};
     Rect seen = p.Local.Intersect(Bounds(viewCorners));
-    int i0 = static_cast<int>(std::floor((seen.x - ox) / tw)), i1 = static_cast<int>(std::ceil((seen.x + seen.w - ox) / tw));
-    int j0 = static_cast<int>(std::floor((seen.y - oy) / th)), j1 = static_cast<int>(std::ceil((seen.y + seen.h - oy) / th));
+    int i0 = static_cast<int>(std::floor((seen.x - ox) / tw)),
+        i1 = static_cast<int>(std::ceil((seen.x + seen.w - ox) / tw));
+    int j0 = static_cast<int>(std::floor((seen.y - oy) / th)),
+        j1 = static_cast<int>(std::ceil((seen.y + seen.h - oy) / th));
     // Shared edges come from one expression, so neighbouring tiles meet without cracks.
     auto edgeX = [&](int i) { return ox + static_cast<float>(i) * tw; };
     auto edgeY = [&](int j) { return oy + static_cast<float>(j) * th; };
@@ -122,7 +129,8 @@ void Renderer::DrawCell(const Placement& p, const View& view, Rect cell, ImageAr
     Vec2 world[4] = {p.ToWorld({cell.x, cell.y}), p.ToWorld({cell.x + cell.w, cell.y}),
                      p.ToWorld({cell.x + cell.w, cell.y + cell.h}), p.ToWorld({cell.x, cell.y + cell.h})};
     if (!Bounds(world).Overlaps(view.World)) return;
-    Vec2 screen[4] = {view.ToScreen(world[0]), view.ToScreen(world[1]), view.ToScreen(world[2]), view.ToScreen(world[3])};
+    Vec2 screen[4] = {view.ToScreen(world[0]), view.ToScreen(world[1]), view.ToScreen(world[2]),
+                      view.ToScreen(world[3])};
     device_.DrawQuad(*p.Sprite->Sprite, screen, area, p.Sprite->Tint, joined);
 }
 

@@ -153,7 +153,8 @@ std::vector<AtlasSlot> Layout(const std::vector<Entry>& entries, ShelfPacker& pa
     };
     for (std::size_t i : Sorted(entries.size(), tallerFirst)) {
         slots[i] = packer.Insert(entries[i].PxW, entries[i].PxH);
-        if (slots[i].Page < 0) std::fprintf(stderr, "sprites: %s is larger than an atlas page, skipped\n", entries[i].Meta.Name.c_str());
+        if (slots[i].Page < 0)
+            std::fprintf(stderr, "sprites: %s is larger than an atlas page, skipped\n", entries[i].Meta.Name.c_str());
     }
     return slots;
 }
@@ -161,7 +162,8 @@ std::vector<AtlasSlot> Layout(const std::vector<Entry>& entries, ShelfPacker& pa
 void RasteriseInto(const Entry& entry, const AtlasSlot& slot, PageBuild& page, Raster& out) {
     SDL_Surface* image = RasteriseOne(entry, out.Error);
     if (!image) return;
-    std::call_once(page.Made, [&] { page.Surface = SDL_CreateRGBSurfaceWithFormat(0, PageSize, page.Height, 32, PageFormat); });
+    std::call_once(page.Made,
+                   [&] { page.Surface = SDL_CreateRGBSurfaceWithFormat(0, PageSize, page.Height, 32, PageFormat); });
     if (page.Surface) {
         out = {true, std::min(image->w, entry.PxW), std::min(image->h, entry.PxH), {}};
         Blit(image, page.Surface, slot.X, slot.Y, out.W, out.H);
@@ -225,7 +227,8 @@ std::vector<bool> BuildAtlas(std::vector<Entry>& entries, RenderDevice& device, 
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Raster& r = rasters[i];
         if (!r.Ok && slots[i].Page >= 0) {
-            std::fprintf(stderr, "sprites: cannot load %s (%s): %s\n", entries[i].Meta.Name.c_str(), entries[i].Path.c_str(), r.Error.c_str());
+            std::fprintf(stderr, "sprites: cannot load %s (%s): %s\n", entries[i].Meta.Name.c_str(),
+                         entries[i].Path.c_str(), r.Error.c_str());
         }
         // A failed image leaves its page slot empty; a failed page drops its sprites.
         made[i] = slots[i].Page >= 0 && r.Ok && pageIds[slots[i].Page] >= 0;
@@ -269,7 +272,8 @@ void AddClips(const json& manifest) {
             if (s) {
                 clip.Frames.push_back(s);
             } else {
-                std::fprintf(stderr, "sprites: animation %s names a missing frame %s\n", clip.Name.c_str(), frame.dump().c_str());
+                std::fprintf(stderr, "sprites: animation %s names a missing frame %s\n", clip.Name.c_str(),
+                             frame.dump().c_str());
             }
         }
         const AnimationClip& c = lib.clips.emplace_back(std::move(clip));
@@ -292,7 +296,8 @@ bool SpriteLibrary::Load(const std::string& manifestPath, RenderDevice* device) 
     std::vector<Entry> entries = ReadEntries(m, std::filesystem::path(manifestPath).parent_path());
     if (device) {
         device->ClearPages();
-        int threads = Lib().rasterThreads > 0 ? Lib().rasterThreads : static_cast<int>(std::thread::hardware_concurrency());
+        int threads =
+            Lib().rasterThreads > 0 ? Lib().rasterThreads : static_cast<int>(std::thread::hardware_concurrency());
         AddSprites(entries, BuildAtlas(entries, *device, std::max(1, threads)));
     } else {
         AddSprites(entries, std::vector<bool>(entries.size(), true));
