@@ -18,7 +18,8 @@ void Animator::Play(std::string_view state) {
     if (!clip) {
         static std::set<std::string, std::less<>> logged;
         if (logged.insert(std::string(state)).second) {
-            std::fprintf(stderr, "animator: no animation named \"%.*s\"\n", static_cast<int>(state.size()), state.data());
+            std::fprintf(stderr, "animator: no animation named \"%.*s\"\n", static_cast<int>(state.size()),
+                         state.data());
         }
         return;
     }
@@ -35,7 +36,8 @@ void Animator::FrameUpdate() {
     if (clip_->Loop && clip_->Fps > 0) time_ = std::fmod(time_, static_cast<float>(count) / clip_->Fps);
     auto frame = static_cast<long long>(std::floor(time_ * clip_->Fps));
     frame = clip_->Loop ? ((frame % count) + count) % count : std::clamp(frame, 0LL, count - 1);
-    if (auto* renderer = Object().Get<SpriteRenderer>()) renderer->Sprite = clip_->Frames[static_cast<std::size_t>(frame)];
+    if (auto* renderer = Object().Get<SpriteRenderer>())
+        renderer->Sprite = clip_->Frames[static_cast<std::size_t>(frame)];
 }
 
 }  // namespace hd

@@ -107,7 +107,8 @@ Vec2 RenderDevice::WindowToScreen(int windowX, int windowY) const {
 void RenderDevice::UpdateLetterbox() {
     SDL_GetRendererOutputSize(renderer_, &outputW_, &outputH_);
     Letterbox box = Fit(static_cast<float>(outputW_), static_cast<float>(outputH_));
-    viewport_ = {static_cast<int>(box.X), static_cast<int>(box.Y), static_cast<int>(std::lround(ScreenWidth * box.Scale)),
+    viewport_ = {static_cast<int>(box.X), static_cast<int>(box.Y),
+                 static_cast<int>(std::lround(ScreenWidth * box.Scale)),
                  static_cast<int>(std::lround(ScreenHeight * box.Scale))};
     // The viewport is taken in output pixels only while the scale is 1.
     SDL_RenderSetScale(renderer_, 1, 1);
@@ -171,10 +172,11 @@ void RenderDevice::EndFrame() {
 void RenderDevice::WriteScreenshot() {
     // Reading without a rectangle reads the viewport: the screen without the bars.
     SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, viewport_.w, viewport_.h, 32, SDL_PIXELFORMAT_ABGR8888);
-    screenshotOk_ = shot && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ABGR8888, shot->pixels,
-                                                 shot->pitch) == 0 &&
-                    IMG_SavePNG(shot, screenshotPath_.c_str()) == 0;
-    if (!screenshotOk_) std::fprintf(stderr, "render: screenshot %s failed: %s\n", screenshotPath_.c_str(), SDL_GetError());
+    screenshotOk_ =
+        shot && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ABGR8888, shot->pixels, shot->pitch) == 0 &&
+        IMG_SavePNG(shot, screenshotPath_.c_str()) == 0;
+    if (!screenshotOk_)
+        std::fprintf(stderr, "render: screenshot %s failed: %s\n", screenshotPath_.c_str(), SDL_GetError());
     SDL_FreeSurface(shot);
     screenshotPath_.clear();
 }
@@ -239,8 +241,10 @@ RenderDevice::CopyTarget RenderDevice::UprightTarget(const Vec2 (&corners)[4]) c
     float top = std::round((ScreenHeight - std::max(corners[0].y, corners[3].y)) * sy);
     float bottom = std::round((ScreenHeight - std::min(corners[0].y, corners[3].y)) * sy);
     if (right <= left || bottom <= top) return {};
-    int flip = (corners[1].x < corners[0].x ? SDL_FLIP_HORIZONTAL : 0) | (corners[3].y < corners[0].y ? SDL_FLIP_VERTICAL : 0);
-    return {{(left + 0.25f) / sx, (top + 0.25f) / sy, (right - left + 0.25f) / sx, (bottom - top + 0.25f) / sy}, 0,
+    int flip =
+        (corners[1].x < corners[0].x ? SDL_FLIP_HORIZONTAL : 0) | (corners[3].y < corners[0].y ? SDL_FLIP_VERTICAL : 0);
+    return {{(left + 0.25f) / sx, (top + 0.25f) / sy, (right - left + 0.25f) / sx, (bottom - top + 0.25f) / sy},
+            0,
             static_cast<SDL_RendererFlip>(flip)};
 }
 
@@ -250,7 +254,8 @@ RenderDevice::CopyTarget RenderDevice::TurnedTarget(const Vec2 (&corners)[4]) {
     Vec2 c = (corners[0] + corners[2]) / 2;
     float w = ex.Length(), h = ey.Length();
     bool mirrored = ex.x * ey.y - ex.y * ey.x < 0;
-    return {{c.x - w / 2, ScreenHeight - c.y - h / 2, w, h}, 90 - std::atan2(ey.y, ey.x) * RadToDeg,
+    return {{c.x - w / 2, ScreenHeight - c.y - h / 2, w, h},
+            90 - std::atan2(ey.y, ey.x) * RadToDeg,
             mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE};
 }
 
@@ -265,8 +270,8 @@ SDL_Rect RenderDevice::SourceRect(SDL_Texture* texture, const SDL_FPoint (&uv)[4
 
 void RenderDevice::Flush() {
     if (vertices_.empty()) return;
-    SDL_RenderGeometry(renderer_, batchTexture_, vertices_.data(), static_cast<int>(vertices_.size()),
-                       indices_.data(), static_cast<int>(indices_.size()));
+    SDL_RenderGeometry(renderer_, batchTexture_, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
+                       static_cast<int>(indices_.size()));
     ++stats_.DrawCalls;
     vertices_.clear();
     indices_.clear();
@@ -275,11 +280,15 @@ void RenderDevice::Flush() {
 void RenderDevice::DrawQuad(const Sprite& sprite, const Vec2 (&corners)[4], ImageArea area, Color tint, bool joined) {
     if (sprite.Page < 0 || sprite.Page >= static_cast<int>(pages_.size())) return;
     const Page& page = pages_[sprite.Page];
-    auto u = [&](float f) { return (static_cast<float>(sprite.X) + f * static_cast<float>(sprite.W)) / static_cast<float>(page.Width); };
-    auto v = [&](float f) {
-        return (static_cast<float>(sprite.Y) + (1 - f) * static_cast<float>(sprite.H)) / static_cast<float>(page.Height);
+    auto u = [&](float f) {
+        return (static_cast<float>(sprite.X) + f * static_cast<float>(sprite.W)) / static_cast<float>(page.Width);
     };
-    SDL_FPoint uv[4] = {{u(area.X0), v(area.Y0)}, {u(area.X1), v(area.Y0)}, {u(area.X1), v(area.Y1)}, {u(area.X0), v(area.Y1)}};
+    auto v = [&](float f) {
+        return (static_cast<float>(sprite.Y) + (1 - f) * static_cast<float>(sprite.H)) /
+               static_cast<float>(page.Height);
+    };
+    SDL_FPoint uv[4] = {
+        {u(area.X0), v(area.Y0)}, {u(area.X1), v(area.Y0)}, {u(area.X1), v(area.Y1)}, {u(area.X0), v(area.Y1)}};
     Batch(page.Texture, corners, uv, tint, joined);
 }
 
@@ -336,7 +345,8 @@ void RenderDevice::DrawText(uint64_t cacheKey, const std::vector<TextRun>& runs,
 }
 
 void RenderDevice::DrawRect(Rect rect, Color colour) {
-    Vec2 corners[4] = {{rect.x, rect.y}, {rect.x + rect.w, rect.y}, {rect.x + rect.w, rect.y + rect.h}, {rect.x, rect.y + rect.h}};
+    Vec2 corners[4] = {
+        {rect.x, rect.y}, {rect.x + rect.w, rect.y}, {rect.x + rect.w, rect.y + rect.h}, {rect.x, rect.y + rect.h}};
     SDL_FPoint uv[4] = {};
     Batch(nullptr, corners, uv, colour, false);
 }
@@ -362,7 +372,8 @@ void RenderDevice::ApplyClip() {
     }
     const Rect& r = clips_.back();
     int x0 = static_cast<int>(std::lround(r.x)), x1 = static_cast<int>(std::lround(r.x + r.w));
-    int y0 = static_cast<int>(std::lround(ScreenHeight - r.y - r.h)), y1 = static_cast<int>(std::lround(ScreenHeight - r.y));
+    int y0 = static_cast<int>(std::lround(ScreenHeight - r.y - r.h)),
+        y1 = static_cast<int>(std::lround(ScreenHeight - r.y));
     SDL_Rect clip{x0, y0, std::max(x1 - x0, 1), std::max(y1 - y0, 1)};
     SDL_RenderSetClipRect(renderer_, &clip);
 }

@@ -95,7 +95,8 @@ private:
         double Angle = 0;
         SDL_RendererFlip Flip = SDL_FLIP_NONE;
     };
-    bool SoftwareCopy(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint (&uv)[4], Color tint, bool joined);
+    bool SoftwareCopy(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint (&uv)[4], Color tint,
+                      bool joined);
     CopyTarget UprightTarget(const Vec2 (&corners)[4]) const;
     static CopyTarget TurnedTarget(const Vec2 (&corners)[4]);
     static SDL_Rect SourceRect(SDL_Texture* texture, const SDL_FPoint (&uv)[4]);

@@ -70,8 +70,13 @@ void Renderer::Collect(const View& view) {
         const Transform& t = o.Trans();
         Vec3 scale = t.LossyScale();
         float rotation = t.Rotation();
-        Placement p{r->Order, static_cast<int>(i), r, t.Position().XY(), Rotate({scale.x, 0}, rotation),
-                    Rotate({0, scale.y}, rotation), LocalCover(*r)};
+        Placement p{r->Order,
+                    static_cast<int>(i),
+                    r,
+                    t.Position().XY(),
+                    Rotate({scale.x, 0}, rotation),
+                    Rotate({0, scale.y}, rotation),
+                    LocalCover(*r)};
         if (scale.x == 0 || scale.y == 0 || p.Local.w <= 0 || p.Local.h <= 0) continue;
         const Rect& l = p.Local;
         Vec2 corners[4] = {p.ToWorld({l.x, l.y}), p.ToWorld({l.x + l.w, l.y}), p.ToWorld({l.x + l.w, l.y + l.h}),
@@ -92,37 +97,51 @@ bool Renderer::CoveredAlready(const hd::Sprite& sprite, Vec2 corner, Color tint)
 }
 
 void Renderer::DrawPlacement(const Placement& p, const View& view) {
-    const Sprite& sprite = *p.Sprite->Sprite;
     p.Sprite->MarkDrawn();
-    bool tiled = p.Sprite->TiledSize.x != 0 || p.Sprite->TiledSize.y != 0;
-    float tw = tiled ? sprite.Size.x : p.Local.w, th = tiled ? sprite.Size.y : p.Local.h;
+    if (p.Sprite->TiledSize.x == 0 && p.Sprite->TiledSize.y == 0) {
+        DrawCell(p, view, p.Local, {}, false);
+    } else {
+        DrawTiles(p, view);
+    }
+}
+
+// The grid has a tile's pivot on the object's origin; only tiles that reach the view are visited.
+void Renderer::DrawTiles(const Placement& p, const View& view) {
+    const Sprite& sprite = *p.Sprite->Sprite;
+    float tw = sprite.Size.x, th = sprite.Size.y;
     if (tw <= 0 || th <= 0) return;
-    // The grid has a tile's pivot on the object's origin; only tiles that reach the view are visited.
-    float ox = tiled ? -sprite.Pivot.x * tw : p.Local.x, oy = tiled ? -sprite.Pivot.y * th : p.Local.y;
+    float ox = -sprite.Pivot.x * tw, oy = -sprite.Pivot.y * th;
     const Rect& w = view.World;
     Vec2 viewCorners[4] = {p.ToLocal({w.x, w.y}), p.ToLocal({w.x + w.w, w.y}), p.ToLocal({w.x + w.w, w.y + w.h}),
                            p.ToLocal({w.x, w.y + w.h})};
     Rect seen = p.Local.Intersect(Bounds(viewCorners));
-    int i0 = static_cast<int>(std::floor((seen.x - ox) / tw)), i1 = static_cast<int>(std::ceil((seen.x + seen.w - ox) / tw));
-    int j0 = static_cast<int>(std::floor((seen.y - oy) / th)), j1 = static_cast<int>(std::ceil((seen.y + seen.h - oy) / th));
+    int i0 = static_cast<int>(std::floor((seen.x - ox) / tw)),
+        i1 = static_cast<int>(std::ceil((seen.x + seen.w - ox) / tw));
+    int j0 = static_cast<int>(std::floor((seen.y - oy) / th)),
+        j1 = static_cast<int>(std::ceil((seen.y + seen.h - oy) / th));
     // Shared edges come from one expression, so neighbouring tiles meet without cracks.
     auto edgeX = [&](int i) { return ox + static_cast<float>(i) * tw; };
     auto edgeY = [&](int j) { return oy + static_cast<float>(j) * th; };
-    float lx1 = p.Local.x + p.Local.w, ly1 = p.Local.y + p.Local.h;
-    for (int j = j0; j < std::max(j1, j0 + 1); ++j) {
-        float y0 = std::max(edgeY(j), p.Local.y), y1 = std::min(edgeY(j + 1), ly1);
-        if (y1 <= y0) continue;
-        for (int i = i0; i < std::max(i1, i0 + 1); ++i) {
-            float x0 = std::max(edgeX(i), p.Local.x), x1 = std::min(edgeX(i + 1), lx1);
-            if (x1 <= x0) continue;
-            Vec2 world[4] = {p.ToWorld({x0, y0}), p.ToWorld({x1, y0}), p.ToWorld({x1, y1}), p.ToWorld({x0, y1})};
-            if (!Bounds(world).Overlaps(w)) continue;
-            Vec2 screen[4] = {view.ToScreen(world[0]), view.ToScreen(world[1]), view.ToScreen(world[2]), view.ToScreen(world[3])};
+    const Rect& l = p.Local;
+    for (int j = j0; j < j1; ++j) {
+        float y0 = std::max(edgeY(j), l.y), y1 = std::min(edgeY(j + 1), l.y + l.h);
+        for (int i = i0; i < i1; ++i) {
+            float x0 = std::max(edgeX(i), l.x), x1 = std::min(edgeX(i + 1), l.x + l.w);
+            if (x1 <= x0 || y1 <= y0) continue;
             ImageArea area{(x0 - edgeX(i)) / tw, (y0 - edgeY(j)) / th, (x1 - edgeX(i)) / tw, (y1 - edgeY(j)) / th};
-            if (tiled && CoveredAlready(sprite, world[0], p.Sprite->Tint)) continue;
-            device_.DrawQuad(sprite, screen, area, p.Sprite->Tint, tiled);
+            if (CoveredAlready(sprite, p.ToWorld({x0, y0}), p.Sprite->Tint)) continue;
+            DrawCell(p, view, {x0, y0, x1 - x0, y1 - y0}, area, true);
         }
     }
+}
+
+void Renderer::DrawCell(const Placement& p, const View& view, Rect cell, ImageArea area, bool joined) {
+    Vec2 world[4] = {p.ToWorld({cell.x, cell.y}), p.ToWorld({cell.x + cell.w, cell.y}),
+                     p.ToWorld({cell.x + cell.w, cell.y + cell.h}), p.ToWorld({cell.x, cell.y + cell.h})};
+    if (!Bounds(world).Overlaps(view.World)) return;
+    Vec2 screen[4] = {view.ToScreen(world[0]), view.ToScreen(world[1]), view.ToScreen(world[2]),
+                      view.ToScreen(world[3])};
+    device_.DrawQuad(*p.Sprite->Sprite, screen, area, p.Sprite->Tint, joined);
 }
 
 int Renderer::AddScreenLayer(int order, std::function<void(Painter&)> draw) {

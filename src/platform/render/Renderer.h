@@ -55,6 +55,8 @@ private:
     void Collect(const View& view);
     void DrawPlacement(const Placement& p, const View& view);
     bool CoveredAlready(const hd::Sprite& sprite, Vec2 corner, Color tint);
+    void DrawTiles(const Placement& p, const View& view);
+    void DrawCell(const Placement& p, const View& view, Rect cell, ImageArea area, bool joined);
     void DrawLayers();
 
     RenderDevice& device_;

@@ -45,7 +45,7 @@ Library& Lib() {
     return lib;
 }
 
-struct Spec {
+struct Entry {
     Sprite Meta;
     std::string Path;
     int PxW = 0, PxH = 0;
@@ -58,12 +58,12 @@ json ListOf(const json& manifest, const char* key) {
 
 bool IsPair(const json& j) { return j.is_array() && j.size() == 2 && j[0].is_number() && j[1].is_number(); }
 
-std::optional<Spec> ReadSpec(const json& j, const std::filesystem::path& folder) {
+std::optional<Entry> ReadEntry(const json& j, const std::filesystem::path& folder) {
     if (!j.is_object() || !j.contains("name") || !j["name"].is_string() || !j.contains("file") ||
         !j["file"].is_string() || !IsPair(j.value("size", json())) || !IsPair(j.value("px", json()))) {
         return std::nullopt;
     }
-    Spec s;
+    Entry s;
     s.Meta.Name = j["name"].get<std::string>();
     s.Path = (folder / j["file"].get<std::string>()).string();
     s.Meta.Size = {j["size"][0].get<float>(), j["size"][1].get<float>()};
@@ -80,24 +80,24 @@ std::optional<Spec> ReadSpec(const json& j, const std::filesystem::path& folder)
     return s;
 }
 
-std::vector<Spec> ReadSpecs(const json& manifest, const std::filesystem::path& folder) {
-    std::vector<Spec> specs;
+std::vector<Entry> ReadEntries(const json& manifest, const std::filesystem::path& folder) {
+    std::vector<Entry> entries;
     json list = ListOf(manifest, "sprites");
     for (std::size_t i = 0; i < list.size(); ++i) {
-        std::optional<Spec> spec = ReadSpec(list[i], folder);
-        if (spec) {
-            specs.push_back(std::move(*spec));
+        std::optional<Entry> entry = ReadEntry(list[i], folder);
+        if (entry) {
+            entries.push_back(std::move(*entry));
         } else {
             std::fprintf(stderr, "sprites: entry %zu of the manifest is malformed, skipped\n", i);
         }
     }
-    return specs;
+    return entries;
 }
 
 // The SVG at its manifest size (aspect kept) in the pages' format; null with `error` set on failure.
-SDL_Surface* RasteriseOne(const Spec& spec, std::string& error) {
-    SDL_RWops* rw = SDL_RWFromFile(spec.Path.c_str(), "rb");
-    SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, spec.PxW, spec.PxH) : nullptr;
+SDL_Surface* RasteriseOne(const Entry& entry, std::string& error) {
+    SDL_RWops* rw = SDL_RWFromFile(entry.Path.c_str(), "rb");
+    SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, entry.PxW, entry.PxH) : nullptr;
     if (rw) SDL_RWclose(rw);
     if (s && s->format->format != PageFormat) {
         SDL_Surface* converted = SDL_ConvertSurfaceFormat(s, PageFormat, 0);
@@ -146,24 +146,26 @@ std::vector<std::size_t> Sorted(std::size_t n, const std::function<bool(std::siz
 
 // Places every image by its manifest box, which the rasterised image fits in, so that the
 // layout is known before any SVG is read.
-std::vector<AtlasSlot> Layout(const std::vector<Spec>& specs, ShelfPacker& packer) {
-    std::vector<AtlasSlot> slots(specs.size());
+std::vector<AtlasSlot> Layout(const std::vector<Entry>& entries, ShelfPacker& packer) {
+    std::vector<AtlasSlot> slots(entries.size());
     auto tallerFirst = [&](std::size_t a, std::size_t b) {
-        return specs[a].PxH != specs[b].PxH ? specs[a].PxH > specs[b].PxH : specs[a].PxW > specs[b].PxW;
+        return entries[a].PxH != entries[b].PxH ? entries[a].PxH > entries[b].PxH : entries[a].PxW > entries[b].PxW;
     };
-    for (std::size_t i : Sorted(specs.size(), tallerFirst)) {
-        slots[i] = packer.Insert(specs[i].PxW, specs[i].PxH);
-        if (slots[i].Page < 0) std::fprintf(stderr, "sprites: %s is larger than an atlas page, skipped\n", specs[i].Meta.Name.c_str());
+    for (std::size_t i : Sorted(entries.size(), tallerFirst)) {
+        slots[i] = packer.Insert(entries[i].PxW, entries[i].PxH);
+        if (slots[i].Page < 0)
+            std::fprintf(stderr, "sprites: %s is larger than an atlas page, skipped\n", entries[i].Meta.Name.c_str());
     }
     return slots;
 }
 
-void RasteriseInto(const Spec& spec, const AtlasSlot& slot, PageBuild& page, Raster& out) {
-    SDL_Surface* image = RasteriseOne(spec, out.Error);
+void RasteriseInto(const Entry& entry, const AtlasSlot& slot, PageBuild& page, Raster& out) {
+    SDL_Surface* image = RasteriseOne(entry, out.Error);
     if (!image) return;
-    std::call_once(page.Made, [&] { page.Surface = SDL_CreateRGBSurfaceWithFormat(0, PageSize, page.Height, 32, PageFormat); });
+    std::call_once(page.Made,
+                   [&] { page.Surface = SDL_CreateRGBSurfaceWithFormat(0, PageSize, page.Height, 32, PageFormat); });
     if (page.Surface) {
-        out = {true, std::min(image->w, spec.PxW), std::min(image->h, spec.PxH), {}};
+        out = {true, std::min(image->w, entry.PxW), std::min(image->h, entry.PxH), {}};
         Blit(image, page.Surface, slot.X, slot.Y, out.W, out.H);
     }
     SDL_FreeSurface(image);
@@ -171,18 +173,18 @@ void RasteriseInto(const Spec& spec, const AtlasSlot& slot, PageBuild& page, Ras
 
 // Rasterises on `threads` workers straight into the pages while this thread, which owns the
 // renderer, turns each finished page into a texture. Returns which sprites made it.
-std::vector<bool> BuildAtlas(std::vector<Spec>& specs, RenderDevice& device, int threads) {
+std::vector<bool> BuildAtlas(std::vector<Entry>& entries, RenderDevice& device, int threads) {
     ShelfPacker packer(PageSize, Padding);
-    std::vector<AtlasSlot> slots = Layout(specs, packer);
+    std::vector<AtlasSlot> slots = Layout(entries, packer);
     std::deque<PageBuild> pages(static_cast<std::size_t>(packer.PageCount()));
     for (std::size_t p = 0; p < pages.size(); ++p) pages[p].Height = packer.UsedHeight(static_cast<int>(p));
     for (const AtlasSlot& slot : slots) {
         if (slot.Page >= 0) pages[slot.Page].Waiting.fetch_add(1);
     }
-    std::vector<Raster> rasters(specs.size());
+    std::vector<Raster> rasters(entries.size());
     // The costliest images first, so that no worker is left with a big one at the end.
-    std::vector<std::size_t> order = Sorted(specs.size(), [&](std::size_t a, std::size_t b) {
-        return specs[a].PxW * specs[a].PxH > specs[b].PxW * specs[b].PxH;
+    std::vector<std::size_t> order = Sorted(entries.size(), [&](std::size_t a, std::size_t b) {
+        return entries[a].PxW * entries[a].PxH > entries[b].PxW * entries[b].PxH;
     });
     std::mutex mutex;
     std::condition_variable filled;
@@ -193,7 +195,7 @@ std::vector<bool> BuildAtlas(std::vector<Spec>& specs, RenderDevice& device, int
             std::size_t i = order[k];
             int p = slots[i].Page;
             if (p < 0) continue;
-            RasteriseInto(specs[i], slots[i], pages[p], rasters[i]);
+            RasteriseInto(entries[i], slots[i], pages[p], rasters[i]);
             if (pages[p].Waiting.fetch_sub(1) == 1) {
                 std::lock_guard lock(mutex);
                 ready.push_back(p);
@@ -204,7 +206,7 @@ std::vector<bool> BuildAtlas(std::vector<Spec>& specs, RenderDevice& device, int
     };
     std::vector<int> pageIds(pages.size(), -1);
     {
-        std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(threads), specs.size());
+        std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(threads), entries.size());
         std::vector<std::jthread> pool;
         for (std::size_t i = 0; i < workers; ++i) pool.emplace_back(work);
         for (std::size_t done = 0; done < pages.size();) {
@@ -221,16 +223,17 @@ std::vector<bool> BuildAtlas(std::vector<Spec>& specs, RenderDevice& device, int
             }
         }
     }
-    std::vector<bool> made(specs.size(), false);
-    for (std::size_t i = 0; i < specs.size(); ++i) {
+    std::vector<bool> made(entries.size(), false);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
         const Raster& r = rasters[i];
         if (!r.Ok && slots[i].Page >= 0) {
-            std::fprintf(stderr, "sprites: cannot load %s (%s): %s\n", specs[i].Meta.Name.c_str(), specs[i].Path.c_str(), r.Error.c_str());
+            std::fprintf(stderr, "sprites: cannot load %s (%s): %s\n", entries[i].Meta.Name.c_str(),
+                         entries[i].Path.c_str(), r.Error.c_str());
         }
         // A failed image leaves its page slot empty; a failed page drops its sprites.
-        made[i] = r.Ok && pageIds[slots[i].Page] >= 0;
+        made[i] = slots[i].Page >= 0 && r.Ok && pageIds[slots[i].Page] >= 0;
         if (!made[i]) continue;
-        Sprite& m = specs[i].Meta;
+        Sprite& m = entries[i].Meta;
         m.Page = pageIds[slots[i].Page];
         m.X = slots[i].X;
         m.Y = slots[i].Y;
@@ -240,15 +243,15 @@ std::vector<bool> BuildAtlas(std::vector<Spec>& specs, RenderDevice& device, int
     return made;
 }
 
-void AddSprites(std::vector<Spec>& specs, const std::vector<bool>& made) {
+void AddSprites(std::vector<Entry>& entries, const std::vector<bool>& made) {
     Library& lib = Lib();
-    for (std::size_t i = 0; i < specs.size(); ++i) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
         if (!made[i]) continue;
-        if (lib.spritesByName.count(specs[i].Meta.Name)) {
-            std::fprintf(stderr, "sprites: %s is listed twice, the first one is kept\n", specs[i].Meta.Name.c_str());
+        if (lib.spritesByName.count(entries[i].Meta.Name)) {
+            std::fprintf(stderr, "sprites: %s is listed twice, the first one is kept\n", entries[i].Meta.Name.c_str());
             continue;
         }
-        const Sprite& s = lib.sprites.emplace_back(std::move(specs[i].Meta));
+        const Sprite& s = lib.sprites.emplace_back(std::move(entries[i].Meta));
         lib.spritesByName.emplace(s.Name, &s);
     }
 }
@@ -269,7 +272,8 @@ void AddClips(const json& manifest) {
             if (s) {
                 clip.Frames.push_back(s);
             } else {
-                std::fprintf(stderr, "sprites: animation %s names a missing frame %s\n", clip.Name.c_str(), frame.dump().c_str());
+                std::fprintf(stderr, "sprites: animation %s names a missing frame %s\n", clip.Name.c_str(),
+                             frame.dump().c_str());
             }
         }
         const AnimationClip& c = lib.clips.emplace_back(std::move(clip));
@@ -289,13 +293,14 @@ bool SpriteLibrary::Load(const std::string& manifestPath, RenderDevice* device) 
     }
     Lib().manifest = std::move(manifest);
     const json& m = Lib().manifest;
-    std::vector<Spec> specs = ReadSpecs(m, std::filesystem::path(manifestPath).parent_path());
+    std::vector<Entry> entries = ReadEntries(m, std::filesystem::path(manifestPath).parent_path());
     if (device) {
         device->ClearPages();
-        int threads = Lib().rasterThreads > 0 ? Lib().rasterThreads : static_cast<int>(std::thread::hardware_concurrency());
-        AddSprites(specs, BuildAtlas(specs, *device, std::max(1, threads)));
+        int threads =
+            Lib().rasterThreads > 0 ? Lib().rasterThreads : static_cast<int>(std::thread::hardware_concurrency());
+        AddSprites(entries, BuildAtlas(entries, *device, std::max(1, threads)));
     } else {
-        AddSprites(specs, std::vector<bool>(specs.size(), true));
+        AddSprites(entries, std::vector<bool>(entries.size(), true));
     }
     AddClips(m);
     return true;

@@ -114,8 +114,8 @@ std::vector<Line> Layout(const std::vector<TextRun>& runs, const FontFor& fontFo
 
 SDL_Surface* RenderPiece(const Piece& piece, const FontFor& fontFor) {
     TTF_Font* font = fontFor(piece.Run->Bold);
-    SDL_Surface* s = font ? TTF_RenderUTF8_Blended(font, piece.Text.c_str(), ToSdl(piece.Run->Colour.value_or(Color{})))
-                          : nullptr;
+    SDL_Surface* s =
+        font ? TTF_RenderUTF8_Blended(font, piece.Text.c_str(), ToSdl(piece.Run->Colour.value_or(Color{}))) : nullptr;
     if (s && s->format->format != SDL_PIXELFORMAT_ARGB8888) {
         SDL_Surface* converted = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
         SDL_FreeSurface(s);
@@ -182,8 +182,7 @@ TTF_Font* TextCache::Font(bool bold, int px) {
     return it->second;
 }
 
-TextCache::Block TextCache::Render(const std::vector<TextRun>& runs, const TextStyle& style, int wrapPx,
-                                   float scale) {
+TextCache::Block TextCache::Render(const std::vector<TextRun>& runs, const TextStyle& style, int wrapPx, float scale) {
     ++renders_;
     int px = std::max(1, static_cast<int>(std::lround(style.FontSize * scale)));
     TTF_Font* regular = Font(false, px);

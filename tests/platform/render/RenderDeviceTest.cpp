@@ -78,11 +78,12 @@ TEST_F(RenderDeviceTest, SlicedPanelKeepsItsBordersAndShrinksThemInSmallRects) {
         Vec2 At;
         Rgb Colour;
     };
-    for (const Case& c : {Case{{108, 200}, Red}, Case{{124, 200}, Green}, Case{{492, 200}, Red}, Case{{476, 200}, Green},
-                          Case{{300, 108}, Red}, Case{{300, 124}, Green}, Case{{300, 292}, Red}, Case{{300, 200}, Green},
-                          Case{{96, 200}, Black}, Case{{300, 304}, Black},
-                          // 20 units leave no middle: both borders shrink to 10.
-                          Case{{703, 103}, Red}, Case{{717, 117}, Red}, Case{{708, 112}, Red}}) {
+    for (const Case& c :
+         {Case{{108, 200}, Red}, Case{{124, 200}, Green}, Case{{492, 200}, Red}, Case{{476, 200}, Green},
+          Case{{300, 108}, Red}, Case{{300, 124}, Green}, Case{{300, 292}, Red}, Case{{300, 200}, Green},
+          Case{{96, 200}, Black}, Case{{300, 304}, Black},
+          // 20 units leave no middle: both borders shrink to 10.
+          Case{{703, 103}, Red}, Case{{717, 117}, Red}, Case{{708, 112}, Red}}) {
         EXPECT_EQ(At(c.At.x, c.At.y), c.Colour) << c.At.x << "," << c.At.y;
     }
 }

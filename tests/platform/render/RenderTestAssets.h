@@ -18,7 +18,8 @@ namespace hd::test {
 class TempAssets {
 public:
     explicit TempAssets(const std::string& tag)
-        : folder_(std::filesystem::temp_directory_path() / ("hd_render_" + tag + "_" + std::to_string(std::random_device{}()))) {
+        : folder_(std::filesystem::temp_directory_path() /
+                  ("hd_render_" + tag + "_" + std::to_string(std::random_device{}()))) {
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
     }
@@ -41,20 +42,21 @@ private:
 };
 
 inline std::string SvgOpen(int w, int h) {
-    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) +
-           "\" viewBox=\"0 0 " + std::to_string(w) + " " + std::to_string(h) + "\">";
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(w) + "\" height=\"" +
+           std::to_string(h) + "\" viewBox=\"0 0 " + std::to_string(w) + " " + std::to_string(h) + "\">";
 }
 
 inline std::string SolidSvg(int w, int h, const std::string& fill) {
-    return SvgOpen(w, h) + "<rect width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" fill=\"" + fill +
-           "\"/></svg>";
+    return SvgOpen(w, h) + "<rect width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" fill=\"" +
+           fill + "\"/></svg>";
 }
 
 // Top-left red, top-right green, bottom-left blue, bottom-right white: shows flips and turns.
 inline std::string QuadrantSvg(int size) {
     std::string half = std::to_string(size / 2);
     auto rect = [&](const std::string& x, const std::string& y, const char* fill) {
-        return "<rect x=\"" + x + "\" y=\"" + y + "\" width=\"" + half + "\" height=\"" + half + "\" fill=\"" + fill + "\"/>";
+        return "<rect x=\"" + x + "\" y=\"" + y + "\" width=\"" + half + "\" height=\"" + half + "\" fill=\"" + fill +
+               "\"/>";
     };
     return SvgOpen(size, size) + rect("0", "0", "#ff0000") + rect(half, "0", "#00ff00") + rect("0", half, "#0000ff") +
            rect(half, half, "#ffffff") + "</svg>";

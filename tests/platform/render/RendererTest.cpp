@@ -81,8 +81,9 @@ TEST_F(RendererTest, OnlyActiveEnabledSpritesInViewAreDrawnAndVisible) {
         const SpriteRenderer& Renderer;
         bool Visible;
     };
-    for (const Case& c : {Case{"centre", centre, true}, Case{"edge", edge, true}, Case{"far", far, false},
-                          Case{"inactive", inactive, false}, Case{"disabled", disabled, false}, Case{"blank", blank, false}}) {
+    for (const Case& c :
+         {Case{"centre", centre, true}, Case{"edge", edge, true}, Case{"far", far, false},
+          Case{"inactive", inactive, false}, Case{"disabled", disabled, false}, Case{"blank", blank, false}}) {
         EXPECT_EQ(c.Renderer.IsVisible(), c.Visible) << c.Name;
     }
     EXPECT_EQ(renderer.LastStats().Quads, 2);
@@ -181,8 +182,8 @@ TEST(CameraMapping, ScreenAndWorldMapThroughPositionAndSize) {
         Vec3 World;
     };
     float halfWidth = 2 * 1920.0f / 1080.0f;
-    for (const Case& c : {Case{{960, 540}, {3, -2}}, Case{{0, 0}, {3 - halfWidth, -4}}, Case{{1920, 1080}, {3 + halfWidth, 0}},
-                          Case{{960, 810}, {3, -1}}}) {
+    for (const Case& c : {Case{{960, 540}, {3, -2}}, Case{{0, 0}, {3 - halfWidth, -4}},
+                          Case{{1920, 1080}, {3 + halfWidth, 0}}, Case{{960, 810}, {3, -1}}}) {
         Vec3 w = cam.ScreenToWorld(c.Screen);
         EXPECT_NEAR(w.x, c.World.x, 1e-4f);
         EXPECT_NEAR(w.y, c.World.y, 1e-4f);
