@@ -1,10 +1,10 @@
 // Renders every sprite in assets/sprites/manifest.json into one labelled PNG, rasterised as the game does.
-// Build: g++ -std=c++20 -O2 tools/contact_sheet.cpp $(pkg-config --cflags --libs SDL2_image SDL2_ttf) -o /tmp/contact_sheet
-// Run from the repo root: /tmp/contact_sheet [out.png] [name-prefix] [zoom]
+// Built with the project (target contact_sheet); tools/contact_sheet.sh builds and runs it.
+// Run from the repo root: contact_sheet [out.png] [name-prefix] [zoom]
 //   defaults: docs/contact-sheet.png, every sprite, zoom 1 (zoom > 1 rasterises larger, for close inspection)
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
-#include <SDL2/SDL_ttf.h>
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cstdio>
