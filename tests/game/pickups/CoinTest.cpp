@@ -24,6 +24,15 @@ Coin& PlaceCoin(QuietRun& q, Vec2 at) {
     return *q.t.world.Clone(*q.run->CoinObject, {at.x, at.y, 0}, 0).Get<Coin>();
 }
 
+// Pickup texts hang under the canvas.
+std::vector<CoinPickupText*> PickupTexts(QuietRun& q) {
+    std::vector<CoinPickupText*> texts;
+    for (Transform* child : q.run->CanvasTrans->Children()) {
+        if (auto* text = child->Object().Get<CoinPickupText>()) texts.push_back(text);
+    }
+    return texts;
+}
+
 // Makes the next frame's run time `seconds`; coins are valued in their first frame.
 void RunTimeNextFrame(QuietRun& q, float seconds) {
     q.run->StartTime = static_cast<float>(Clock::Now() + Step) - seconds;
@@ -59,17 +68,13 @@ TEST(CoinTest, CollectedFromExactly028AndRemovedFromExactly11) {
         q.t.Frames(1);
         EXPECT_EQ(!coin, c.collected || c.removed) << c.distance;
         EXPECT_EQ(q.run->Coins, c.collected ? 1 : 0) << c.distance;
-        std::vector<CoinPickupText*> texts = q.Live<CoinPickupText>();
-        EXPECT_TRUE(texts.empty()) << "a pickup text hangs under the canvas, not at the root";
-        std::size_t shown = 0;
-        for (Transform* child : q.run->CanvasTrans->Children()) {
-            CoinPickupText* text = child->Object().Get<CoinPickupText>();
-            if (!text) continue;
-            ++shown;
+        EXPECT_TRUE(q.Live<CoinPickupText>().empty()) << "no pickup text at the root";
+        std::vector<CoinPickupText*> texts = PickupTexts(q);
+        ASSERT_EQ(texts.size(), c.collected ? 1u : 0u) << c.distance;
+        for (CoinPickupText* text : texts) {
             EXPECT_EQ(text->OwnText->Value(), "+1");
             EXPECT_EQ(text->OwnTrans->AnchoredPosition(), (Vec2{0, 0}));
         }
-        EXPECT_EQ(shown, c.collected ? 1u : 0u) << c.distance;
         if (c.collected) {
             EXPECT_EQ(q.run->CoinText->Value(), "1");
         }
@@ -108,12 +113,9 @@ TEST(CoinTest, MagnetBonusAddsOneWithItsUpgradeWhileInUse) {
         PlaceCoin(q, {0.1f, 0});
         q.t.Frames(1);
         EXPECT_EQ(q.run->Coins, c.credited);
-        std::string label = "+" + std::to_string(c.credited);
-        bool labelled = false;
-        for (Transform* child : q.run->CanvasTrans->Children()) {
-            if (auto* text = child->Object().Get<CoinPickupText>()) labelled = text->OwnText->Value() == label;
-        }
-        EXPECT_TRUE(labelled) << label;
+        std::vector<CoinPickupText*> texts = PickupTexts(q);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0]->OwnText->Value(), "+" + std::to_string(c.credited));
     }
 }
 
@@ -186,12 +188,9 @@ TEST(CoinPickupTextTest, RisesAndGoesInTheFrameItsAlphaReachesTheBound) {
         QuietRun q(0, {}, Step);
         PlaceCoin(q, {0.1f, 0});
         q.t.Frames(1);
-        ASSERT_EQ(q.run->CanvasTrans->Children().empty(), false);
-        CoinPickupText* text = nullptr;
-        for (Transform* child : q.run->CanvasTrans->Children()) {
-            if (auto* found = child->Object().Get<CoinPickupText>()) text = found;
-        }
-        ASSERT_NE(text, nullptr);
+        std::vector<CoinPickupText*> texts = PickupTexts(q);
+        ASSERT_EQ(texts.size(), 1u);
+        CoinPickupText* text = texts[0];
         Color colour = text->OwnText->Colour;
         text->OwnText->SetColour({colour.r, colour.g, colour.b, c.alpha});
         Ref<SceneObject> object(text->Object());

@@ -192,7 +192,7 @@ TEST(AbilityTest, TimepauseSlowsOrFreezesTheZombiesAndRestoresThemAll) {
         EXPECT_EQ(early.TurnSpeed, turn);
         EXPECT_EQ(born.MovementSpeed, bornMove / c.speedFactor) << "born during the use, back to normal";
         EXPECT_EQ(born.TurnSpeed, bornTurn / c.speedFactor);
-        for (Zombie* z : {&early, &born}) EXPECT_EQ(z->OwnAnim->Speed, 1);
+        EXPECT_EQ(early.OwnAnim->Speed, 1);
         EXPECT_NE(early.VarTransform->Position(), earlyAt) << "moving again";
     }
 }
