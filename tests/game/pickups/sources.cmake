@@ -1,1 +1,4 @@
-target_sources(game_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ViewPlayerTest.cpp)
+target_sources(game_tests PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/ViewPlayerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CoinTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EffectsTest.cpp)
