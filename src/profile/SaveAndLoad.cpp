@@ -31,6 +31,12 @@ std::string TimeSuffix() {
     return buffer;
 }
 
+void MoveAsideUnreadable(const std::string& path, const std::string& why) {
+    std::string suffix = ".corrupt-" + TimeSuffix();
+    MoveAside(path, suffix);
+    Trace::Emit("error", {{"what", "unreadable profile " + path + " (" + why + "), moved to " + path + suffix}});
+}
+
 void ReportSurvival(float best) {
     if (best >= 180) SaveAndLoad::UnlockAchievement(GPGSIds::achievement_master_survivalist);
     if (best >= 120) SaveAndLoad::UnlockAchievement(GPGSIds::achievement_expert_survivalist);
@@ -236,10 +242,15 @@ void SaveAndLoad::Save() {
 
 void SaveAndLoad::WriteLocalFile() {
     std::string path = SavePath();
-    // The file being replaced becomes the backup, but only if it is a good profile.
+    // The file being replaced becomes the backup if it is a good profile; otherwise it is kept aside.
     if (FileExists(path)) {
-        auto current = ReadFileLimited(path, MaxSaveBytes, nullptr);
-        if (current && ReadPlayerSaveFile(*current)) CopyFileAtomically(path, path + ".bak");
+        std::string error;
+        auto current = ReadFileLimited(path, MaxSaveBytes, &error);
+        if (current && ReadPlayerSaveFile(*current, &error)) {
+            CopyFileAtomically(path, path + ".bak");
+        } else {
+            MoveAsideUnreadable(path, error);
+        }
     }
     std::string error;
     if (!WriteFileAtomically(path, WritePlayerSaveFile(RecordFromProfile()), &error)) {
@@ -256,9 +267,7 @@ std::optional<PlayerSave> SaveAndLoad::ReadLocalRecord() {
         auto bytes = ReadFileLimited(path, MaxSaveBytes, &error);
         std::optional<PlayerSave> record = bytes ? ReadPlayerSaveFile(*bytes, &error) : std::nullopt;
         if (record) return record;
-        std::string suffix = ".corrupt-" + TimeSuffix();
-        MoveAside(path, suffix);
-        Trace::Emit("error", {{"what", "unreadable profile " + path + " (" + error + "), moved to " + path + suffix}});
+        MoveAsideUnreadable(path, error);
     }
     return std::nullopt;
 }
