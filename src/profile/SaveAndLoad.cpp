@@ -111,9 +111,7 @@ void SaveAndLoad::SignInDone(bool ok) {
 void SaveAndLoad::StartUpFailed() {
     FirstSignIn = false;
     MenuReveal();
-    bool hadFile = FileExists(SavePath()) || FileExists(SavePath() + ".bak");
-    Load();
-    Trace::Emit("load", {{"source", hadFile ? "file" : "none"}});
+    Trace::Emit("load", {{"source", LoadFile() ? "file" : "none"}});
 }
 
 void SaveAndLoad::OpenSave(bool Saving) {
@@ -272,9 +270,12 @@ std::optional<PlayerSave> SaveAndLoad::ReadLocalRecord() {
     return std::nullopt;
 }
 
-void SaveAndLoad::Load() {
+void SaveAndLoad::Load() { LoadFile(); }
+
+bool SaveAndLoad::LoadFile() {
     std::optional<PlayerSave> record = ReadLocalRecord();
     if (record) ProfileFromRecord(*record);
+    return record.has_value();
 }
 
 PlayerSave SaveAndLoad::RecordFromProfile() const {
