@@ -1,8 +1,11 @@
-// Sign-in and the cloud save: the start-up outcomes, cloud writes and their indicator, later
-// sign-ins, the progress dots and the local provider's screens.
+// Saving: the start-up outcomes, the local file's failures, cloud writes and their indicator,
+// later sign-ins, the progress dots and the local provider's screens.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "menu/MainMenu.h"
@@ -43,8 +46,10 @@ Bytes JsonBytes(const PlayerSave& r) {
     return Bytes(text.begin(), text.end());
 }
 
-std::optional<PlayerSave> Committed(const Bytes& data) {
-    return ReadPlayerSaveJson(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+// Money -1 for data that does not hold a profile.
+PlayerSave Committed(const Bytes& data) {
+    auto r = ReadPlayerSaveJson(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    return r.value_or(Record(-1, 0, 0));
 }
 
 std::string LocalPath(const TestWorld& t) { return (t.dataDir / "HarrowduskSaveTest4.dat").string(); }
@@ -55,6 +60,12 @@ void WriteLocal(const TestWorld& t, const PlayerSave& r) {
 
 // Empty for a missing file.
 Bytes FileBytes(const std::string& path) { return ReadFileLimited(path, 1 << 20).value_or(Bytes{}); }
+
+// -1 for a file that does not hold a profile.
+int32_t FileMoney(const std::string& path) {
+    std::optional<PlayerSave> r = ReadPlayerSaveFile(FileBytes(path));
+    return r ? r->PlayerMoney : -1;
+}
 
 std::vector<std::filesystem::path> FilesContaining(const TestWorld& t, const std::string& part) {
     std::vector<std::filesystem::path> found;
@@ -126,8 +137,8 @@ TEST_P(StartUpTest, SettlesTheProfileAndRevealsTheMenu) {
     EXPECT_EQ(t.services.Achievements, c.LocalUploaded ? SurvivalReReports : Names{});
     ASSERT_EQ(t.services.Commits.size(), c.LocalUploaded ? 1u : 0u);
     if (c.LocalUploaded) {
-        EXPECT_EQ(Committed(t.services.Commits[0])->PlayerMoney, LocalMoney);
-        EXPECT_GE(Committed(t.services.Commits[0])->PlayTimeSeconds, *c.LocalPlay);
+        EXPECT_EQ(Committed(t.services.Commits[0]).PlayerMoney, LocalMoney);
+        EXPECT_GE(Committed(t.services.Commits[0]).PlayTimeSeconds, *c.LocalPlay);
     }
     EXPECT_EQ(FileBytes(LocalPath(t)), localBefore) << "the start-up never writes the local file";
     EXPECT_EQ(FileExists(LocalPath(t)), c.LocalPlay.has_value());
@@ -144,9 +155,9 @@ TEST_P(StartUpTest, SettlesTheProfileAndRevealsTheMenu) {
     EXPECT_EQ(LastSaveTarget(t), c.NextSave);
     if (std::string(c.NextSave) == "cloud") {
         EXPECT_EQ(FileBytes(LocalPath(t)), localBefore) << "a save while signed in leaves the file alone";
-        EXPECT_EQ(Committed(t.services.Commits.back())->PlayerMoney, 5);
+        EXPECT_EQ(Committed(t.services.Commits.back()).PlayerMoney, 5);
     } else {
-        EXPECT_EQ(ReadPlayerSaveFile(FileBytes(LocalPath(t)))->PlayerMoney, 5);
+        EXPECT_EQ(FileMoney(LocalPath(t)), 5);
         EXPECT_EQ(t.services.Commits.size(), c.LocalUploaded ? 1u : 0u);
     }
 }
@@ -205,9 +216,91 @@ TEST(CloudTest, LocalWinsUploadsAtOnceWithTheSavingIndicatorUntilTheCommit) {
     EXPECT_FALSE(SavingShown(t));
     EXPECT_FALSE(t.Profile().IsSaving);
     ASSERT_EQ(t.services.Commits.size(), 1u);
-    EXPECT_EQ(Committed(t.services.Commits[0])->PlayerMoney, LocalMoney);
+    EXPECT_EQ(Committed(t.services.Commits[0]).PlayerMoney, LocalMoney);
     EXPECT_EQ(t.Names("save", "target"), Names{"cloud"});
     EXPECT_EQ(t.Names("commit", "ok"), Names{"true"});
+}
+
+// ---- The local file: what cannot be read is kept aside, what cannot be written leaves the old file.
+
+void WriteGarbage(const TestWorld& t) { std::ofstream(LocalPath(t), std::ios::binary | std::ios::trunc) << "not a profile"; }
+
+void ExpectGarbageKeptAside(const TestWorld& t) {
+    auto aside = FilesContaining(t, "HarrowduskSaveTest4.dat.corrupt-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(FileBytes(aside[0].string()), (Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'r', 'o', 'f', 'i', 'l', 'e'}));
+}
+
+class UnreadableFileTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(UnreadableFileTest, WithNoBackupCountsAsMissingAtTheStartUp) {
+    const bool signedIn = GetParam();
+    TestWorld t;
+    WriteGarbage(t);
+    t.services.CloudData = JsonBytes(CloudRecord(1));
+    t.StartMenu(signedIn);
+    EXPECT_EQ(t.Names("load", "source"), Names{signedIn ? "cloud" : "none"});
+    EXPECT_EQ(t.Profile().Money, signedIn ? CloudMoney : 0);
+    EXPECT_TRUE(t.services.Commits.empty());
+    EXPECT_FALSE(FileExists(LocalPath(t)));
+    ExpectGarbageKeptAside(t);
+}
+
+INSTANTIATE_TEST_SUITE_P(SignedInOrOut, UnreadableFileTest, ::testing::Bool());
+
+TEST(LocalFileTest, AFileDamagedDuringThePlayIsKeptAsideBeforeASaveReplacesIt) {
+    TestWorld t;
+    t.StartMenu(false);
+    for (int32_t money : {10, 15}) {
+        t.Profile().Money = money;
+        t.Profile().Save();
+    }
+    WriteGarbage(t);
+    t.Profile().Money = 20;
+    t.Profile().Save();
+    ExpectGarbageKeptAside(t);
+    EXPECT_EQ(FileMoney(LocalPath(t)), 20);
+    EXPECT_EQ(FileMoney(LocalPath(t) + ".bak"), 10) << "the backup is never replaced by what cannot be read";
+}
+
+// Files of this process may not grow past `bytes` while it lives; even root is held to it.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit lower = saved_;
+        lower.rlim_cur = bytes;
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*oldHandler_)(int);
+};
+
+TEST(LocalFileTest, ASaveThatCannotBeWrittenKeepsTheOldFileAndTheGameGoesOn) {
+    TestWorld t;
+    t.StartMenu(false);
+    t.Profile().Money = 10;
+    t.Profile().Save();
+    const Bytes before = FileBytes(LocalPath(t));
+    t.Profile().Money = 20;
+    {
+        FileSizeLimit limit(16);
+        t.Profile().Save();
+    }
+    EXPECT_EQ(FileBytes(LocalPath(t)), before);
+    EXPECT_EQ(t.Count("error"), 1u);
+    EXPECT_TRUE(FilesContaining(t, ".tmp").empty()) << "no half-written file is left";
+    t.Frames(2);
+    EXPECT_EQ(t.Profile().Money, 20);
+    t.Profile().Save();
+    EXPECT_EQ(FileMoney(LocalPath(t)), 20);
 }
 
 // ---- Cloud writes after the start-up.
@@ -267,7 +360,7 @@ TEST(CloudTest, OverlappingSavesBothCommitAndTheIndicatorStaysUntilTheLast) {
     EXPECT_FALSE(t.Profile().IsSaving);
     EXPECT_FALSE(SavingShown(t));
     ASSERT_EQ(t.services.Commits.size(), 2u);
-    EXPECT_EQ(Committed(t.services.Commits[1])->PlayerMoney, 5);
+    EXPECT_EQ(Committed(t.services.Commits[1]).PlayerMoney, 5);
     EXPECT_EQ(t.Names("commit", "ok"), (Names{"true", "true"}));
 }
 
@@ -302,7 +395,7 @@ TEST_P(LaterSignInTest, ComparesTheCloudWithTheLiveProfile) {
     EXPECT_EQ(t.Names("load", "source"), c.CloudTaken ? (Names{"file", "cloud"}) : Names{"file"});
     ASSERT_EQ(t.services.Commits.size(), c.LiveUploaded ? 1u : 0u);
     if (c.LiveUploaded) {
-        EXPECT_EQ(Committed(t.services.Commits[0])->PlayerMoney, 161);
+        EXPECT_EQ(Committed(t.services.Commits[0]).PlayerMoney, 161);
     }
     t.Profile().Save();
     t.services.DeliverAll();
