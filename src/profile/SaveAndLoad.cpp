@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <filesystem>
 #include <limits>
 
 #include "menu/MainMenu.h"
@@ -35,6 +36,20 @@ void MoveAsideUnreadable(const std::string& path, const std::string& why) {
     std::string suffix = ".corrupt-" + TimeSuffix();
     MoveAside(path, suffix);
     Trace::Emit("error", {{"what", "unreadable profile " + path + " (" + why + "), moved to " + path + suffix}});
+}
+
+// WriteFileAtomically names its temporary file after the target; a process killed mid-save
+// leaves one behind, and nothing else would ever remove it.
+void RemoveStrayTemporaries(const std::string& folder) {
+    const std::string prefix = std::string(SaveAndLoad::SaveFileName).substr(1);
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.starts_with(prefix) && name.find(".tmp-") != std::string::npos) {
+            std::error_code ignored;
+            std::filesystem::remove(it->path(), ignored);
+        }
+    }
 }
 
 void ReportSurvival(float best) {
@@ -71,6 +86,7 @@ void SaveAndLoad::Created() {
 
 void SaveAndLoad::BeforeFirstFrame() {
     if (!SaL.Is(this)) return;
+    RemoveStrayTemporaries(DataFolder);
     if (!Services) {
         StartUpFailed();
         return;

@@ -112,10 +112,9 @@ TEST(KillDuringSaveTest, TheFileAlwaysHoldsTheOldOrTheNewProfile) {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         leftovers += entry.path().filename().string().find(".tmp-") != std::string::npos;
     }
-    std::printf("%d kills, one save %lld us, file held the first profile %d times and the second %d; "
-                "%zu kills left a temporary file behind; %lld ms\n",
-                Kills, static_cast<long long>(save.count()), held[0], held[1], leftovers,
-                static_cast<long long>(elapsed.count()));
+    std::printf("%d kills, one save %lld us, file held the first profile %d times and the second %d; %lld ms\n",
+                Kills, static_cast<long long>(save.count()), held[0], held[1], static_cast<long long>(elapsed.count()));
+    EXPECT_LE(leftovers, 1u) << "each start clears what earlier kills left; only the last kill's may remain";
     EXPECT_GT(held[0], 0);
     EXPECT_GT(held[1], 0);
     EXPECT_LT(elapsed, seconds(20));
