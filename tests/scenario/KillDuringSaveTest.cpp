@@ -8,8 +8,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace hd {
 namespace {
@@ -65,16 +69,34 @@ struct SaveLoop {
     }
 };
 
-// 0 or 1 for the two profiles of the loop; anything else is a broken file (see save_loop.cpp).
-int Verdict(const std::filesystem::path& folder) {
+// Runs the helper to its end; its exit status.
+int RunHelper(const std::vector<std::string>& args) {
     pid_t pid = ::fork();
     if (pid == 0) {
-        ::execl(HD_SAVE_LOOP, HD_SAVE_LOOP, "check", folder.c_str(), static_cast<char*>(nullptr));
+        std::vector<char*> argv{const_cast<char*>(HD_SAVE_LOOP)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(HD_SAVE_LOOP, argv.data());
         ::_exit(127);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// "missing" for no file.
+std::string Contents(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return "missing";
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// 0 or 1 for a file that is exactly one of the two profiles' files, -1 for anything else.
+int Holds(const std::string& contents, const std::string (&images)[2]) {
+    for (int which : {0, 1}) {
+        if (contents == images[which]) return which;
+    }
+    return -1;
 }
 
 // How long one save takes here, so that the kills spread over several saves.
@@ -88,10 +110,15 @@ microseconds SaveDuration(const std::filesystem::path& folder) {
 
 TEST(KillDuringSaveTest, TheFileAlwaysHoldsTheOldOrTheNewProfile) {
     constexpr int Kills = 200;
-    auto folder = std::filesystem::temp_directory_path() / ("harrowdusk-kill-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
+    auto root = std::filesystem::temp_directory_path() / ("harrowdusk-kill-" + std::to_string(::getpid()));
+    auto folder = root / "data";
+    std::filesystem::remove_all(root);
     std::filesystem::create_directories(folder);
     auto start = steady_clock::now();
+    ASSERT_EQ(RunHelper({"images", root.string()}), 0);
+    const std::string images[2] = {Contents(root / "profile0.image"), Contents(root / "profile1.image")};
+    ASSERT_NE(images[0], images[1]);
+    const auto file = folder / "HarrowduskSaveTest4.dat";
     microseconds save = SaveDuration(folder);
     ASSERT_GT(save.count(), 0) << "the save loop did not start";
 
@@ -103,9 +130,11 @@ TEST(KillDuringSaveTest, TheFileAlwaysHoldsTheOldOrTheNewProfile) {
         ASSERT_TRUE(loop.FirstSaveDone()) << "kill " << i;
         std::this_thread::sleep_for(microseconds(delay(random)));
         ASSERT_TRUE(loop.Kill()) << "the loop ended by itself before kill " << i;
-        int verdict = Verdict(folder);
-        ASSERT_TRUE(verdict == 0 || verdict == 1) << "after kill " << i << " the file is broken: " << verdict;
-        ++held[verdict];
+        int holds = Holds(Contents(file), images);
+        ASSERT_NE(holds, -1) << "after kill " << i << " the file holds neither profile";
+        std::string backup = Contents(file.string() + ".bak");
+        ASSERT_TRUE(backup == "missing" || Holds(backup, images) != -1) << "after kill " << i;
+        ++held[holds];
     }
     auto elapsed = duration_cast<milliseconds>(steady_clock::now() - start);
     std::size_t leftovers = 0;
@@ -118,7 +147,7 @@ TEST(KillDuringSaveTest, TheFileAlwaysHoldsTheOldOrTheNewProfile) {
     EXPECT_GT(held[0], 0);
     EXPECT_GT(held[1], 0);
     EXPECT_LT(elapsed, seconds(20));
-    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace

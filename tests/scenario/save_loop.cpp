@@ -1,5 +1,5 @@
 // Saves two profiles by turns into a data folder through the keeper's own file code, one byte on
-// stdout after each save, until killed. `save_loop check DIR` tells which profile the file holds.
+// stdout after each save, until killed. `save_loop images DIR` writes the files they make.
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,8 +13,7 @@
 namespace hd {
 namespace {
 
-// Exit codes of the check; the two profiles are 0 and 1.
-enum Verdict { Missing = 2, Unreadable = 3, Stranger = 4, BadBackup = 5, Usage = 6 };
+constexpr int UsageError = 2;
 
 // Files of different lengths and contents, so that no torn write can pass for either.
 PlayerSave Profile(int which) {
@@ -28,23 +27,14 @@ PlayerSave Profile(int which) {
     return p;
 }
 
-// Which of the two profiles the file holds, or why it holds neither.
-int Classify(const std::string& path) {
-    if (!FileExists(path)) return Missing;
-    auto bytes = ReadFileLimited(path, 1 << 20);
-    std::optional<PlayerSave> save = bytes ? ReadPlayerSaveFile(*bytes) : std::nullopt;
-    if (!save) return Unreadable;
+// The files the two profiles make, for the test to compare against.
+int WriteImages(const std::string& folder) {
+    bool ok = true;
     for (int which : {0, 1}) {
-        if (*save == Profile(which)) return which;
+        std::string name = folder + "/profile" + std::to_string(which) + ".image";
+        ok = WriteFileAtomically(name, WritePlayerSaveFile(Profile(which))) && ok;
     }
-    return Stranger;
-}
-
-int Check(const std::string& folder) {
-    std::string path = folder + SaveAndLoad::SaveFileName;
-    int backup = Classify(path + ".bak");
-    if (backup != 0 && backup != 1 && backup != Missing) return BadBackup;
-    return Classify(path);
+    return ok ? 0 : 1;
 }
 
 [[noreturn]] void SaveForever(const std::string& folder) {
@@ -59,7 +49,7 @@ int Check(const std::string& folder) {
         keeper.ProfileFromRecord(Profile(which));
         keeper.Save();
         char done = static_cast<char>('0' + which);
-        if (::write(STDOUT_FILENO, &done, 1) != 1) _exit(Usage);
+        if (::write(STDOUT_FILENO, &done, 1) != 1) _exit(1);
     }
 }
 
@@ -67,10 +57,10 @@ int Check(const std::string& folder) {
 }  // namespace hd
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "check") return hd::Check(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "images") return hd::WriteImages(argv[2]);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: save_loop DIR | save_loop check DIR\n");
-        return hd::Usage;
+        std::fprintf(stderr, "usage: save_loop DIR | save_loop images DIR\n");
+        return hd::UsageError;
     }
     hd::SaveForever(argv[1]);
 }
