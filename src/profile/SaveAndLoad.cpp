@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <filesystem>
 #include <limits>
 
 #include "menu/MainMenu.h"
@@ -29,6 +30,26 @@ std::string TimeSuffix() {
     char buffer[32];
     std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%S", std::gmtime(&now));
     return buffer;
+}
+
+void MoveAsideUnreadable(const std::string& path, const std::string& why) {
+    std::string suffix = ".corrupt-" + TimeSuffix();
+    MoveAside(path, suffix);
+    Trace::Emit("error", {{"what", "unreadable profile " + path + " (" + why + "), moved to " + path + suffix}});
+}
+
+// WriteFileAtomically names its temporary file after the target; a process killed mid-save
+// leaves one behind, and nothing else would ever remove it.
+void RemoveStrayTemporaries(const std::string& folder) {
+    const std::string prefix = std::string(SaveAndLoad::SaveFileName).substr(1);
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.starts_with(prefix) && name.find(".tmp-") != std::string::npos) {
+            std::error_code ignored;
+            std::filesystem::remove(it->path(), ignored);
+        }
+    }
 }
 
 void ReportSurvival(float best) {
@@ -65,6 +86,7 @@ void SaveAndLoad::Created() {
 
 void SaveAndLoad::BeforeFirstFrame() {
     if (!SaL.Is(this)) return;
+    RemoveStrayTemporaries(DataFolder);
     if (!Services) {
         StartUpFailed();
         return;
@@ -105,9 +127,7 @@ void SaveAndLoad::SignInDone(bool ok) {
 void SaveAndLoad::StartUpFailed() {
     FirstSignIn = false;
     MenuReveal();
-    bool hadFile = FileExists(SavePath()) || FileExists(SavePath() + ".bak");
-    Load();
-    Trace::Emit("load", {{"source", hadFile ? "file" : "none"}});
+    Trace::Emit("load", {{"source", LoadFile() ? "file" : "none"}});
 }
 
 void SaveAndLoad::OpenSave(bool Saving) {
@@ -236,10 +256,15 @@ void SaveAndLoad::Save() {
 
 void SaveAndLoad::WriteLocalFile() {
     std::string path = SavePath();
-    // The file being replaced becomes the backup, but only if it is a good profile.
+    // The file being replaced becomes the backup if it is a good profile; otherwise it is kept aside.
     if (FileExists(path)) {
-        auto current = ReadFileLimited(path, MaxSaveBytes, nullptr);
-        if (current && ReadPlayerSaveFile(*current)) CopyFileAtomically(path, path + ".bak");
+        std::string error;
+        auto current = ReadFileLimited(path, MaxSaveBytes, &error);
+        if (current && ReadPlayerSaveFile(*current, &error)) {
+            CopyFileAtomically(path, path + ".bak");
+        } else {
+            MoveAsideUnreadable(path, error);
+        }
     }
     std::string error;
     if (!WriteFileAtomically(path, WritePlayerSaveFile(RecordFromProfile()), &error)) {
@@ -256,16 +281,17 @@ std::optional<PlayerSave> SaveAndLoad::ReadLocalRecord() {
         auto bytes = ReadFileLimited(path, MaxSaveBytes, &error);
         std::optional<PlayerSave> record = bytes ? ReadPlayerSaveFile(*bytes, &error) : std::nullopt;
         if (record) return record;
-        std::string suffix = ".corrupt-" + TimeSuffix();
-        MoveAside(path, suffix);
-        Trace::Emit("error", {{"what", "unreadable profile " + path + " (" + error + "), moved to " + path + suffix}});
+        MoveAsideUnreadable(path, error);
     }
     return std::nullopt;
 }
 
-void SaveAndLoad::Load() {
+void SaveAndLoad::Load() { LoadFile(); }
+
+bool SaveAndLoad::LoadFile() {
     std::optional<PlayerSave> record = ReadLocalRecord();
     if (record) ProfileFromRecord(*record);
+    return record.has_value();
 }
 
 PlayerSave SaveAndLoad::RecordFromProfile() const {

@@ -86,6 +86,8 @@ private:
     void FirstCloudRead(const std::optional<PlayerSave>& cloud);
     void LaterCloudRead(const std::optional<PlayerSave>& cloud);
     void WriteLocalFile();
+    // Load, telling whether a profile was found in the file or its backup.
+    bool LoadFile();
     std::optional<PlayerSave> ReadLocalRecord();
     std::optional<PlayerSave> ParseCloud(const std::vector<uint8_t>& data);
     void ShowSavingText(bool on);

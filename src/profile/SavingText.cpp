@@ -9,7 +9,9 @@ namespace {
 bool Saving() { return SaveAndLoad::SaL && SaveAndLoad::SaL->IsSaving; }
 }  // namespace
 
-void SavingText::BeforeFirstFrame() {
+// At creation, not before the first frame: a scene loaded at the end of a frame is drawn once
+// before any of its first-frame calls run.
+void SavingText::Created() {
     if (!Saving()) Object().SetActive(false);
 }
 

@@ -12,7 +12,7 @@ public:
     Ref<Text> OwnText;
     int32_t Dots = 3;
 
-    void BeforeFirstFrame() override;
+    void Created() override;
     void FrameUpdate() override;
 
 private:

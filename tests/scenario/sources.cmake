@@ -1,6 +1,13 @@
 # Scenario tests drive the real binary; they run headless and are labelled `scenario`.
-add_executable(scenario_tests ${CMAKE_CURRENT_LIST_DIR}/ScenarioTest.cpp ${CMAKE_CURRENT_LIST_DIR}/GameRun.cpp)
+add_executable(scenario_tests ${CMAKE_CURRENT_LIST_DIR}/ScenarioTest.cpp ${CMAKE_CURRENT_LIST_DIR}/GameRun.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DevicesTest.cpp ${CMAKE_CURRENT_LIST_DIR}/KillDuringSaveTest.cpp)
 target_link_libraries(scenario_tests PRIVATE GTest::gtest_main nlohmann_json::nlohmann_json SDL2_image::SDL2_image SDL2::SDL2)
 target_compile_definitions(scenario_tests PRIVATE HD_GAME_BINARY="$<TARGET_FILE:harrowdusk>")
 add_dependencies(scenario_tests harrowdusk)
 gtest_discover_tests(scenario_tests PROPERTIES LABELS scenario TIMEOUT 300 DISCOVERY_TIMEOUT 60)
+
+# The process that the kill test stops in the middle of its saves.
+add_executable(save_loop ${CMAKE_CURRENT_LIST_DIR}/save_loop.cpp)
+target_link_libraries(save_loop PRIVATE game)
+target_compile_definitions(scenario_tests PRIVATE HD_SAVE_LOOP="$<TARGET_FILE:save_loop>")
+add_dependencies(scenario_tests save_loop)

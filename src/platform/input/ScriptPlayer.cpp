@@ -63,7 +63,7 @@ bool ParseCommand(const std::string& line, ScriptCommand& c, std::string& why) {
     }
     const std::string& verb = w[1];
     auto point = [&](std::size_t at) {
-        double x, y;
+        double x = 0, y = 0;
         bool ok = w.size() == at + 2 && Number(w[at], x) && Number(w[at + 1], y);
         c.Position = {static_cast<float>(x), static_cast<float>(y)};
         return ok;

@@ -1,1 +1,2 @@
 target_sources(game_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/KeeperTest.cpp)
+target_sources(game_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/CloudTest.cpp)

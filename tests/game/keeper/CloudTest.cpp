@@ -1,0 +1,602 @@
+// Saving: the start-up outcomes, the local file's failures, cloud writes and their indicator,
+// later sign-ins, the progress dots and the local provider's screens.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "menu/MainMenu.h"
+#include "platform/services/CompletionQueue.h"
+#include "platform/services/LocalServices.h"
+#include "platform/services/ServicesOverlay.h"
+#include "platform/storage/FileStore.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "profile/GPGSIds.h"
+#include "profile/PlayerSaveFormat.h"
+#include "profile/SaveAndLoad.h"
+#include "profile/ServicesCatalogue.h"
+#include "support/TestWorld.h"
+
+namespace hd {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Names = std::vector<std::string>;
+
+constexpr int32_t LocalMoney = 111, CloudMoney = 222;
+
+PlayerSave Record(int32_t money, float playTime, float best) {
+    PlayerSave r;
+    r.PlayerMoney = money;
+    r.PlayTimeSeconds = playTime;
+    r.BestTime = best;
+    return r;
+}
+
+// Both sides carry a best time: the re-reports must come from the local one only.
+PlayerSave LocalRecord(float playTime) { return Record(LocalMoney, playTime, 130); }
+PlayerSave CloudRecord(float playTime) { return Record(CloudMoney, playTime, 200); }
+
+Bytes JsonBytes(const PlayerSave& r) {
+    std::string text = WritePlayerSaveJson(r);
+    return Bytes(text.begin(), text.end());
+}
+
+// Money -1 for data that does not hold a profile.
+PlayerSave Committed(const Bytes& data) {
+    auto r = ReadPlayerSaveJson(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    return r.value_or(Record(-1, 0, 0));
+}
+
+std::string LocalPath(const TestWorld& t) { return (t.dataDir / "HarrowduskSaveTest4.dat").string(); }
+
+void WriteLocal(const TestWorld& t, const PlayerSave& r) {
+    ASSERT_TRUE(WriteFileAtomically(LocalPath(t), WritePlayerSaveFile(r)));
+}
+
+// Empty for a missing file.
+Bytes FileBytes(const std::string& path) { return ReadFileLimited(path, 1 << 20).value_or(Bytes{}); }
+
+// -1 for a file that does not hold a profile.
+int32_t FileMoney(const std::string& path) {
+    std::optional<PlayerSave> r = ReadPlayerSaveFile(FileBytes(path));
+    return r ? r->PlayerMoney : -1;
+}
+
+std::vector<std::filesystem::path> FilesContaining(const TestWorld& t, const std::string& part) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(t.dataDir)) {
+        if (entry.path().filename().string().find(part) != std::string::npos) found.push_back(entry.path());
+    }
+    return found;
+}
+
+bool Shown(const TestWorld& t, const std::string& path) {
+    SceneObject* o = t.world.Find(path);
+    return o && o->ActiveInHierarchy();
+}
+
+std::string TextOf(const TestWorld& t, const std::string& path) {
+    SceneObject* o = t.world.Find(path);
+    Text* text = o ? o->Get<Text>() : nullptr;
+    return text ? text->Value() : "<no text at " + path + ">";
+}
+
+std::string MoneyText(const TestWorld& t) { return t.world.Find("Main Camera")->Get<MainMenu>()->MoneyText->Value(); }
+
+bool SavingShown(const TestWorld& t) { return Shown(t, "Canvas/Saving Text"); }
+
+std::string LastSaveTarget(const TestWorld& t) {
+    Names targets = t.Names("save", "target");
+    return targets.empty() ? "no save" : targets.back();
+}
+
+const Names SurvivalReReports = {GPGSIds::achievement_expert_survivalist, GPGSIds::achievement_survivalist};
+
+// ---- The start-up: every way the sign-in and the first cloud read can end.
+
+enum class Cloud { Record, NoData, Unreadable, OpenFails, ReadFails, SignInFails };
+
+struct StartUpCase {
+    const char* Name;
+    std::optional<float> LocalPlay;  // none: no local file
+    Cloud Kind;
+    float CloudPlay;
+    const char* Source;  // of the start-up's load event
+    int32_t Money;       // the profile it settles on (0: the defaults)
+    bool LocalUploaded;  // re-reports and a cloud write of the local profile
+    const char* NextSave;
+};
+
+class StartUpTest : public ::testing::TestWithParam<StartUpCase> {};
+
+TEST_P(StartUpTest, SettlesTheProfileAndRevealsTheMenu) {
+    const StartUpCase& c = GetParam();
+    TestWorld t;
+    if (c.LocalPlay) WriteLocal(t, LocalRecord(*c.LocalPlay));
+    const Bytes localBefore = FileBytes(LocalPath(t));
+    const Bytes cloudBytes = c.Kind == Cloud::Unreadable ? Bytes{'{', '"', 'P', 'l'} : JsonBytes(CloudRecord(c.CloudPlay));
+    if (c.Kind != Cloud::NoData) t.services.CloudData = cloudBytes;
+    t.services.FailOpen = c.Kind == Cloud::OpenFails;
+    t.services.FailRead = c.Kind == Cloud::ReadFails;
+    t.services.SignInSucceeds = c.Kind != Cloud::SignInFails;
+    t.world.LoadSceneNow(0);
+    t.Frames(1);
+    t.services.DeliverAll();
+    t.Frames(1);
+
+    EXPECT_TRUE(Shown(t, "Canvas/Main"));
+    EXPECT_FALSE(Shown(t, "Canvas/Signing in text") || Shown(t, "Canvas/Signing in zombie"));
+    EXPECT_EQ(t.Names("load", "source"), Names{c.Source});
+    EXPECT_EQ(t.Profile().Money, c.Money);
+    EXPECT_EQ(MoneyText(t), std::to_string(c.Money));
+    EXPECT_EQ(t.services.Achievements, c.LocalUploaded ? SurvivalReReports : Names{});
+    ASSERT_EQ(t.services.Commits.size(), c.LocalUploaded ? 1u : 0u);
+    if (c.LocalUploaded) {
+        EXPECT_EQ(Committed(t.services.Commits[0]).PlayerMoney, LocalMoney);
+        EXPECT_GE(Committed(t.services.Commits[0]).PlayTimeSeconds, *c.LocalPlay);
+    }
+    EXPECT_EQ(FileBytes(LocalPath(t)), localBefore) << "the start-up never writes the local file";
+    EXPECT_EQ(FileExists(LocalPath(t)), c.LocalPlay.has_value());
+
+    auto copies = FilesContaining(t, "HarrowduskSaveTest4.cloud.corrupt-");
+    ASSERT_EQ(copies.size(), c.Kind == Cloud::Unreadable ? 1u : 0u);
+    if (!copies.empty()) {
+        EXPECT_EQ(FileBytes(copies[0].string()), cloudBytes);
+    }
+
+    t.Profile().Money = 5;
+    t.Profile().Save();
+    t.services.DeliverAll();
+    EXPECT_EQ(LastSaveTarget(t), c.NextSave);
+    if (std::string(c.NextSave) == "cloud") {
+        EXPECT_EQ(FileBytes(LocalPath(t)), localBefore) << "a save while signed in leaves the file alone";
+        EXPECT_EQ(Committed(t.services.Commits.back()).PlayerMoney, 5);
+    } else {
+        EXPECT_EQ(FileMoney(LocalPath(t)), 5);
+        EXPECT_EQ(t.services.Commits.size(), c.LocalUploaded ? 1u : 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartUpTest,
+    ::testing::Values(StartUpCase{"LocalWins", 800, Cloud::Record, 500, "file", LocalMoney, true, "cloud"},
+                      StartUpCase{"EqualPlayTime", 500, Cloud::Record, 500, "cloud", CloudMoney, false, "cloud"},
+                      StartUpCase{"NoLocalFile", std::nullopt, Cloud::Record, 500, "cloud", CloudMoney, false, "cloud"},
+                      StartUpCase{"SignInFails", 800, Cloud::SignInFails, 0, "file", LocalMoney, false, "file"},
+                      StartUpCase{"SignInFailsNoFile", std::nullopt, Cloud::SignInFails, 0, "none", 0, false, "file"},
+                      StartUpCase{"OpenFails", 800, Cloud::OpenFails, 0, "file", LocalMoney, false, "file"},
+                      StartUpCase{"ReadFails", 800, Cloud::ReadFails, 0, "file", LocalMoney, false, "file"},
+                      StartUpCase{"ReadFailsNoFile", std::nullopt, Cloud::ReadFails, 0, "none", 0, false, "file"},
+                      StartUpCase{"NoCloudData", 800, Cloud::NoData, 0, "file", LocalMoney, true, "cloud"},
+                      StartUpCase{"NoCloudDataNoFile", std::nullopt, Cloud::NoData, 0, "none", 0, false, "cloud"},
+                      StartUpCase{"UnreadableCloud", 800, Cloud::Unreadable, 0, "file", LocalMoney, true, "cloud"},
+                      StartUpCase{"UnreadableCloudNoFile", std::nullopt, Cloud::Unreadable, 0, "none", 0, false,
+                                  "cloud"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(CloudTest, NothingIsSavedWhileTheCloudReadIsOut) {
+    TestWorld t;
+    WriteLocal(t, LocalRecord(800));
+    t.services.CloudData = JsonBytes(CloudRecord(500));
+    t.world.LoadSceneNow(0);
+    t.Frames(1);
+    t.services.DeliverNext();  // signed in; the read is still out
+    const Bytes before = FileBytes(LocalPath(t));
+    t.Profile().Save();
+    EXPECT_EQ(t.services.Pending(), 1u) << "no cloud write";
+    EXPECT_EQ(FileBytes(LocalPath(t)), before);
+    EXPECT_EQ(t.Count("save"), 0u);
+}
+
+TEST(CloudTest, LocalWinsUploadsAtOnceWithTheSavingIndicatorUntilTheCommit) {
+    TestWorld t;
+    WriteLocal(t, LocalRecord(800));
+    t.services.CloudData = JsonBytes(CloudRecord(500));
+    t.world.LoadSceneNow(0);
+    t.Frames(1);
+    t.services.DeliverNext();  // the sign-in
+    t.services.DeliverNext();  // the open for the read
+    t.services.DeliverNext();  // the read: the local side has more play time
+    t.services.DeliverNext();  // the two survival re-reports
+    t.services.DeliverNext();
+    EXPECT_EQ(t.services.Achievements, SurvivalReReports);
+    EXPECT_EQ(t.Profile().Money, LocalMoney);
+    EXPECT_EQ(MoneyText(t), "111");
+    EXPECT_TRUE(t.Profile().IsSaving);
+    t.services.DeliverNext();  // the open for the write
+    t.Frames(90);
+    EXPECT_TRUE(SavingShown(t)) << "its own dot ticks keep it up while the commit is out";
+    EXPECT_TRUE(t.services.Commits.empty());
+    t.services.DeliverNext();  // the commit
+    EXPECT_FALSE(SavingShown(t));
+    EXPECT_FALSE(t.Profile().IsSaving);
+    ASSERT_EQ(t.services.Commits.size(), 1u);
+    EXPECT_EQ(Committed(t.services.Commits[0]).PlayerMoney, LocalMoney);
+    EXPECT_EQ(t.Names("save", "target"), Names{"cloud"});
+    EXPECT_EQ(t.Names("commit", "ok"), Names{"true"});
+}
+
+// ---- The local file: what cannot be read is kept aside, what cannot be written leaves the old file.
+
+void WriteGarbage(const TestWorld& t) { std::ofstream(LocalPath(t), std::ios::binary | std::ios::trunc) << "not a profile"; }
+
+void ExpectGarbageKeptAside(const TestWorld& t) {
+    auto aside = FilesContaining(t, "HarrowduskSaveTest4.dat.corrupt-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(FileBytes(aside[0].string()), (Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'r', 'o', 'f', 'i', 'l', 'e'}));
+}
+
+class UnreadableFileTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(UnreadableFileTest, WithNoBackupCountsAsMissingAtTheStartUp) {
+    const bool signedIn = GetParam();
+    TestWorld t;
+    WriteGarbage(t);
+    t.services.CloudData = JsonBytes(CloudRecord(1));
+    t.StartMenu(signedIn);
+    EXPECT_EQ(t.Names("load", "source"), Names{signedIn ? "cloud" : "none"});
+    EXPECT_EQ(t.Profile().Money, signedIn ? CloudMoney : 0);
+    EXPECT_TRUE(t.services.Commits.empty());
+    EXPECT_FALSE(FileExists(LocalPath(t)));
+    ExpectGarbageKeptAside(t);
+}
+
+INSTANTIATE_TEST_SUITE_P(SignedInOrOut, UnreadableFileTest, ::testing::Bool());
+
+TEST(LocalFileTest, AFileDamagedDuringThePlayIsKeptAsideBeforeASaveReplacesIt) {
+    TestWorld t;
+    t.StartMenu(false);
+    for (int32_t money : {10, 15}) {
+        t.Profile().Money = money;
+        t.Profile().Save();
+    }
+    WriteGarbage(t);
+    t.Profile().Money = 20;
+    t.Profile().Save();
+    ExpectGarbageKeptAside(t);
+    EXPECT_EQ(FileMoney(LocalPath(t)), 20);
+    EXPECT_EQ(FileMoney(LocalPath(t) + ".bak"), 10) << "the backup is never replaced by what cannot be read";
+}
+
+// Files of this process may not grow past `bytes` while it lives; even root is held to it.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit lower = saved_;
+        lower.rlim_cur = bytes;
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*oldHandler_)(int);
+};
+
+TEST(LocalFileTest, ASaveThatCannotBeWrittenKeepsTheOldFileAndTheGameGoesOn) {
+    TestWorld t;
+    t.StartMenu(false);
+    t.Profile().Money = 10;
+    t.Profile().Save();
+    const Bytes before = FileBytes(LocalPath(t));
+    t.Profile().Money = 20;
+    {
+        FileSizeLimit limit(16);
+        t.Profile().Save();
+    }
+    EXPECT_EQ(FileBytes(LocalPath(t)), before);
+    EXPECT_EQ(t.Count("error"), 1u);
+    EXPECT_TRUE(FilesContaining(t, ".tmp").empty()) << "no half-written file is left";
+    t.Frames(2);
+    EXPECT_EQ(t.Profile().Money, 20);
+    t.Profile().Save();
+    EXPECT_EQ(FileMoney(LocalPath(t)), 20);
+}
+
+// ---- Cloud writes after the start-up.
+
+struct WriteCase {
+    const char* Name;
+    bool FailOpen, FailCommit;
+};
+
+class CloudWriteTest : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(CloudWriteTest, LeavesTheFileAloneAndShowsTheIndicatorUntilTheWriteEnds) {
+    const WriteCase& c = GetParam();
+    TestWorld t;
+    WriteLocal(t, LocalRecord(500));
+    t.services.CloudData = JsonBytes(CloudRecord(500));
+    t.StartMenu(true);
+    const Bytes before = FileBytes(LocalPath(t));
+    t.services.FailOpen = c.FailOpen;
+    t.services.FailCommit = c.FailCommit;
+    t.Profile().Money = 999;
+    t.Profile().Save();
+    EXPECT_TRUE(t.Profile().IsSaving);
+    t.services.DeliverNext();  // the open
+    if (!c.FailOpen) {
+        t.Frames(40);
+        EXPECT_TRUE(SavingShown(t));
+        EXPECT_TRUE(t.Profile().IsSaving);
+        t.services.DeliverNext();  // the commit
+    }
+    EXPECT_FALSE(SavingShown(t));
+    EXPECT_FALSE(t.Profile().IsSaving);
+    EXPECT_EQ(t.services.Commits.size(), c.FailOpen || c.FailCommit ? 0u : 1u);
+    EXPECT_EQ(FileBytes(LocalPath(t)), before);
+    EXPECT_TRUE(FilesContaining(t, ".bak").empty());
+    EXPECT_EQ(t.Profile().Money, 999) << "a failed write keeps the change for the next save";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CloudWriteTest,
+                         ::testing::Values(WriteCase{"Commits", false, false}, WriteCase{"CommitFails", false, true},
+                                           WriteCase{"OpenFails", true, false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(CloudTest, OverlappingSavesBothCommitAndTheIndicatorStaysUntilTheLast) {
+    TestWorld t;
+    t.StartMenu(true);
+    t.Profile().Save();
+    t.Profile().Money = 5;
+    t.Profile().Save();
+    t.services.DeliverNext();  // first open
+    t.services.DeliverNext();  // second open
+    t.services.DeliverNext();  // first commit
+    EXPECT_TRUE(t.Profile().IsSaving);
+    t.Frames(40);
+    EXPECT_TRUE(SavingShown(t)) << "the second write is still out";
+    t.services.DeliverNext();  // second commit
+    EXPECT_FALSE(t.Profile().IsSaving);
+    EXPECT_FALSE(SavingShown(t));
+    ASSERT_EQ(t.services.Commits.size(), 2u);
+    EXPECT_EQ(Committed(t.services.Commits[1]).PlayerMoney, 5);
+    EXPECT_EQ(t.Names("commit", "ok"), (Names{"true", "true"}));
+}
+
+// ---- A sign-in started after the start-up (the screens' buttons), from a signed-out start.
+
+struct LaterCase {
+    const char* Name;
+    bool SignInOk;
+    std::optional<float> CloudPlay;  // none: no cloud data
+    int32_t Money;
+    bool CloudTaken, LiveUploaded;
+};
+
+class LaterSignInTest : public ::testing::TestWithParam<LaterCase> {};
+
+TEST_P(LaterSignInTest, ComparesTheCloudWithTheLiveProfile) {
+    const LaterCase& c = GetParam();
+    TestWorld t;
+    WriteLocal(t, LocalRecord(300));
+    t.StartMenu(false);
+    t.RunFor(20);  // live play time: 300 loaded + 20 on the clock since the start
+    t.Profile().Money = 161;  // credited by a run, not saved yet
+    if (c.CloudPlay) t.services.CloudData = JsonBytes(CloudRecord(*c.CloudPlay));
+    t.services.SignInSucceeds = c.SignInOk;
+    t.Press("Canvas/Main/Achievements");
+    EXPECT_EQ(t.services.AchievementScreens, 1);
+    t.services.DeliverAll();
+    t.Frames(1);
+
+    EXPECT_EQ(t.Profile().Money, c.Money);
+    EXPECT_EQ(MoneyText(t), c.CloudTaken ? "222" : "111") << "refreshed only by a load";
+    EXPECT_EQ(t.Names("load", "source"), c.CloudTaken ? (Names{"file", "cloud"}) : Names{"file"});
+    ASSERT_EQ(t.services.Commits.size(), c.LiveUploaded ? 1u : 0u);
+    if (c.LiveUploaded) {
+        EXPECT_EQ(Committed(t.services.Commits[0]).PlayerMoney, 161);
+    }
+    t.Profile().Save();
+    t.services.DeliverAll();
+    EXPECT_EQ(LastSaveTarget(t), c.SignInOk ? "cloud" : "file");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LaterSignInTest,
+                         ::testing::Values(LaterCase{"CloudHasMorePlayTime", true, 1000, CloudMoney, true, false},
+                                           LaterCase{"LiveHasMoreCountingTheClock", true, 310, 161, false, true},
+                                           LaterCase{"NoCloudData", true, std::nullopt, 161, false, true},
+                                           LaterCase{"SignInFails", false, 1000, 161, false, false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// ---- The progress indicators. Quarter-second frames keep the clock exact.
+
+TEST(ProgressTest, SignInDotsStartAgainOnTheLoadingText) {
+    TestWorld t;
+    t.world.GameClock().SetFixedStep(0.25);
+    t.world.LoadSceneNow(0);
+    t.Frames(5);  // first frame at 0.25, dots at 0.75 and 1.25
+    EXPECT_EQ(TextOf(t, "Canvas/Signing in text"), "Signing in..");
+    t.services.DeliverNext();  // the sign-in succeeds
+    EXPECT_EQ(TextOf(t, "Canvas/Signing in text"), "Loading cloud data!");
+    Names shown;
+    for (int i = 0; i < 4; ++i) {
+        t.Frames(2);
+        shown.push_back(TextOf(t, "Canvas/Signing in text"));
+    }
+    EXPECT_EQ(shown, (Names{"Loading cloud data!.", "Loading cloud data!..", "Loading cloud data!...",
+                            "Loading cloud data!"}));
+}
+
+TEST(ProgressTest, SavingTextCountsDotsFromItsActivation) {
+    TestWorld t;
+    t.world.GameClock().SetFixedStep(0.25);
+    t.StartMenu(true);
+    while (t.world.GameClock().Time() < 9.75) t.Frames(1);
+    t.Profile().Save();
+    t.services.DeliverNext();  // the open: the indicator goes up before the frame at 10.0
+    Names shown;
+    for (int i = 0; i < 9; ++i) {
+        t.Frames(1);
+        shown.push_back(TextOf(t, "Canvas/Saving Text"));
+    }
+    EXPECT_DOUBLE_EQ(t.world.GameClock().Time(), 12.0);
+    EXPECT_EQ(shown, (Names{"Saving", "Saving", "Saving.", "Saving.", "Saving..", "Saving..", "Saving...",
+                            "Saving...", "Saving"}));
+}
+
+// Notes, at every drawn frame, whether the saving indicator is up.
+class IndicatorProbe : public FrameSystem {
+public:
+    explicit IndicatorProbe(TestWorld& t) : t_(t) { t_.world.AddSystem(this); }
+    ~IndicatorProbe() override { t_.world.RemoveSystem(this); }
+    void Draw() override { (t_.world.SceneIndex() == 1 ? inRun : inMenu).push_back(SavingShown(t_)); }
+    std::vector<bool> inMenu, inRun;
+
+private:
+    TestWorld& t_;
+};
+
+TEST(ProgressTest, ASceneLoadedWithNoWriteUnderWayNeverShowsTheIndicator) {
+    TestWorld t;
+    IndicatorProbe probe(t);
+    t.StartMenu(true);
+    t.StartRun();
+    t.Frames(5);
+    t.world.LoadScene(0);
+    t.Frames(5);
+    ASSERT_FALSE(probe.inRun.empty());
+    EXPECT_EQ(std::count(probe.inRun.begin(), probe.inRun.end(), true), 0);
+    EXPECT_EQ(std::count(probe.inMenu.begin(), probe.inMenu.end(), true), 0);
+}
+
+TEST(ProgressTest, AWriteStartedBeforeASceneLoadShowsInTheNewSceneUntilItsCommit) {
+    TestWorld t;
+    IndicatorProbe probe(t);
+    t.StartMenu(true);
+    t.Profile().Save();
+    t.services.DeliverNext();  // the open; the commit stays out
+    t.StartRun();
+    t.Frames(5);
+    EXPECT_EQ(probe.inRun, std::vector<bool>(probe.inRun.size(), true));
+    t.services.DeliverNext();
+    t.Frames(1);
+    EXPECT_FALSE(probe.inRun.back());
+}
+
+// ---- The local provider's screens over the real menu.
+
+class OverlayTest : public ::testing::Test {
+protected:
+    void Start(bool offline) {
+        local_.emplace((t.dataDir / "services.sqlite").string(), queue_, 0.0, offline);
+        local_->SetCatalogue(AchievementCatalogue());
+        local_->SetBoards(BoardCatalogue());
+        overlay_.emplace(t.world, *local_);
+        t.world.AddSystem(&*overlay_);
+        t.world.AddSystem(&queue_);
+        SaveAndLoad::Services = &*local_;
+        t.world.LoadSceneNow(0);
+        for (int i = 0; i < 10 && !Shown(t, "Canvas/Main"); ++i) t.Frames(1);
+        ASSERT_TRUE(Shown(t, "Canvas/Main"));
+    }
+    void TearDown() override {
+        if (overlay_) t.world.RemoveSystem(&*overlay_);
+        t.world.RemoveSystem(&queue_);
+    }
+    void BackKey() {
+        t.world.GetInput().KeyDown(Key::Back);
+        t.Frames(1);
+        t.world.GetInput().KeyUp(Key::Back);
+        t.Frames(1);
+    }
+    bool Open() const { return t.world.Find("Services") != nullptr; }
+
+    TestWorld t;
+    CompletionQueue queue_;
+    std::optional<LocalServices> local_;
+    std::optional<ServicesOverlay> overlay_;
+};
+
+TEST_F(OverlayTest, AchievementsListEveryTitleDescriptionAndState) {
+    Start(false);
+    SaveAndLoad::UnlockAchievement(GPGSIds::achievement_survivalist);
+    SaveAndLoad::UnlockAchievement(GPGSIds::achievement_treasure_pile);
+    t.Press("Canvas/Main/Achievements");
+    t.Frames(1);
+    ASSERT_TRUE(Open());
+    for (const AchievementInfo& a : AchievementCatalogue()) {
+        std::string row = "Services/Panel/" + a.Id;
+        std::string line = TextOf(t, row), state = TextOf(t, row + "/State");
+        EXPECT_NE(line.find(a.Title), std::string::npos) << line;
+        EXPECT_NE(line.find(a.Description), std::string::npos) << line;
+        bool unlocked = a.Id == GPGSIds::achievement_survivalist || a.Id == GPGSIds::achievement_treasure_pile;
+        EXPECT_EQ(state.find("Unlocked") != std::string::npos, unlocked) << a.Id << ": " << state;
+        EXPECT_NE(state.find("ocked"), std::string::npos) << a.Id << ": " << state;
+    }
+}
+
+TEST_F(OverlayTest, BackKeyClosesItAndReachesNothingBehind) {
+    Start(false);
+    t.Press("Canvas/Main/Achievements");
+    t.Frames(1);
+    ASSERT_TRUE(Open());
+    BackKey();
+    EXPECT_FALSE(Open());
+    EXPECT_FALSE(t.world.QuitRequested()) << "the back key on the main panel would quit";
+    EXPECT_TRUE(Shown(t, "Canvas/Main"));
+    BackKey();
+    EXPECT_TRUE(t.world.QuitRequested()) << "once closed, the back key reaches the menu again";
+}
+
+TEST_F(OverlayTest, BoardShowsTopTimesWithOneDecimalAndMarksTheBest) {
+    Start(false);
+    for (int64_t score : {456, 1234, 600, 78}) {
+        SaveAndLoad::AddScoreToLeaderboard(GPGSIds::leaderboard_survival_times, score);
+    }
+    t.Press("Canvas/Main/Leaderboards");
+    t.Frames(1);
+    ASSERT_TRUE(Open());
+    Names rows;
+    for (int rank = 1; rank <= 5; ++rank) {
+        if (t.world.Find("Services/Panel/Rank " + std::to_string(rank))) {
+            rows.push_back(TextOf(t, "Services/Panel/Rank " + std::to_string(rank)));
+        }
+    }
+    ASSERT_EQ(rows.size(), 4u);
+    const Names times = {"1.   123.4 s", "2.   60.0 s", "3.   45.6 s", "4.   7.8 s"};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_NE(rows[i].find(times[i]), std::string::npos) << rows[i];
+        EXPECT_EQ(rows[i].find("your best") != std::string::npos, i == 0) << rows[i];
+    }
+
+    // While open it takes every touch: a press where Play lies starts no run.
+    Vec2 play = t.world.Find("Canvas/Main/Play")->Get<RectTransform>()->WorldRect().Center();
+    t.world.GetInput().FingerDown(5, play);
+    t.Frames(1);
+    t.world.GetInput().FingerUp(5);
+    t.Frames(2);
+    EXPECT_EQ(t.world.SceneIndex(), 0);
+    EXPECT_TRUE(Open());
+    t.Press("Services/Close");
+    EXPECT_FALSE(Open());
+}
+
+class SignedOutOverlayTest : public OverlayTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SignedOutOverlayTest, SaysSoAndOffersNothingElse) {
+    Start(true);
+    t.Press(std::string("Canvas/Main/") + GetParam());
+    t.Frames(1);
+    ASSERT_TRUE(Open());
+    EXPECT_NE(TextOf(t, "Services/Panel/Signed Out").find("not signed in"), std::string::npos);
+    for (const AchievementInfo& a : AchievementCatalogue()) EXPECT_EQ(t.world.Find("Services/Panel/" + a.Id), nullptr);
+    EXPECT_EQ(t.world.Find("Services/Panel/Rank 1"), nullptr);
+    EXPECT_EQ(t.world.Find("Services/Panel/Empty"), nullptr);
+    EXPECT_NE(t.world.Find("Services/Close"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, SignedOutOverlayTest, ::testing::Values("Achievements", "Leaderboards"));
+
+}  // namespace
+}  // namespace hd
