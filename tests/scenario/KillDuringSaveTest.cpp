@@ -70,6 +70,17 @@ struct SaveLoop {
     }
 };
 
+// Removed again however the test ends.
+struct ScratchFolder {
+    std::filesystem::path Path =
+        std::filesystem::temp_directory_path() / ("harrowdusk-kill-" + std::to_string(::getpid()));
+    ScratchFolder() { std::filesystem::remove_all(Path); }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(Path, ignored);
+    }
+};
+
 // Runs the helper to its end; its exit status.
 int RunHelper(const std::vector<std::string>& args) {
     pid_t pid = ::fork();
@@ -112,9 +123,9 @@ microseconds SaveDuration(const std::filesystem::path& folder) {
 
 TEST(KillDuringSaveTest, TheFileAlwaysHoldsTheOldOrTheNewProfile) {
     constexpr int Kills = 200;
-    auto root = std::filesystem::temp_directory_path() / ("harrowdusk-kill-" + std::to_string(::getpid()));
+    const ScratchFolder scratch;
+    const std::filesystem::path& root = scratch.Path;
     auto folder = root / "data";
-    std::filesystem::remove_all(root);
     std::filesystem::create_directories(folder);
     auto start = steady_clock::now();
     ASSERT_EQ(RunHelper({"images", root.string()}), 0);
@@ -148,7 +159,6 @@ TEST(KillDuringSaveTest, TheFileAlwaysHoldsTheOldOrTheNewProfile) {
     EXPECT_LE(leftovers, 1u) << "each start clears what earlier kills left; only the last kill's may remain";
     EXPECT_GT(held[0], 0);
     EXPECT_GT(held[1], 0);
-    std::filesystem::remove_all(root);
 }
 
 }  // namespace
