@@ -16,7 +16,9 @@ nlohmann::json Dumped(const std::filesystem::path& file) {
 
 std::vector<std::string> Values(const GameRun& run, const std::string& event, const std::string& field) {
     std::vector<std::string> values;
-    for (const auto& e : run.All(event)) values.push_back(e[field].is_string() ? e[field].get<std::string>() : e[field].dump());
+    for (const auto& e : run.All(event)) {
+        values.push_back(e[field].is_string() ? e[field].get<std::string>() : e[field].dump());
+    }
     return values;
 }
 
@@ -59,7 +61,9 @@ TEST(DevicesTest, ProgressMadeSignedOutReachesTheSecondDeviceOnceTheFirstSignsIn
         << "the upload at once, then the quit";
     EXPECT_EQ(Values(upload, "commit", "ok"), (std::vector<std::string>{"true", "true"}));
     std::vector<std::string> order = upload.Sequence();
-    EXPECT_EQ(std::vector<std::string>(order.end() - 3, order.end()), (std::vector<std::string>{"save", "commit", "quit"}))
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(order.end() - 3, order.end()),
+              (std::vector<std::string>{"save", "commit", "quit"}))
         << "the quit waits for its cloud write";
     nlohmann::json a = Dumped(deviceA.Dir() / "a.json");
     ASSERT_TRUE(a.is_object());

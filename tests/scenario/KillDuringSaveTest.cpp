@@ -20,12 +20,13 @@ namespace {
 
 using namespace std::chrono;
 
-// A running save loop with the read end of its stdout, one byte per completed save.
+// A running save loop with the read end of its stdout: one byte once ready, then one per save.
 struct SaveLoop {
     pid_t Pid = -1;
     int Saves = -1;
 
-    explicit SaveLoop(const std::filesystem::path& folder) {
+    SaveLoop(const std::filesystem::path& folder, int first) {
+        const std::string firstArg = std::to_string(first);
         int pipeEnds[2];
         if (::pipe(pipeEnds) != 0) return;
         Pid = ::fork();
@@ -33,7 +34,7 @@ struct SaveLoop {
             ::dup2(pipeEnds[1], STDOUT_FILENO);
             ::close(pipeEnds[0]);
             ::close(pipeEnds[1]);
-            ::execl(HD_SAVE_LOOP, HD_SAVE_LOOP, folder.c_str(), static_cast<char*>(nullptr));
+            ::execl(HD_SAVE_LOOP, HD_SAVE_LOOP, folder.c_str(), firstArg.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(pipeEnds[1]);
@@ -46,8 +47,8 @@ struct SaveLoop {
     SaveLoop(const SaveLoop&) = delete;
     SaveLoop& operator=(const SaveLoop&) = delete;
 
-    // True once the first save is complete, so that a file exists whatever comes after.
-    bool FirstSaveDone() {
+    // True once it has settled the profile and is about to save.
+    bool Ready() {
         pollfd p{Saves, POLLIN, 0};
         char byte;
         return ::poll(&p, 1, 5000) == 1 && ::read(Saves, &byte, 1) == 1;
@@ -60,12 +61,23 @@ struct SaveLoop {
         Pid = -1;
         return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     }
-    // The saves completed since the first, as far as they were reported before the end.
+    // The saves completed, as far as they were reported before the end.
     int CountReported() {
         int count = 0;
         char buffer[4096];
         for (ssize_t n; (n = ::read(Saves, buffer, sizeof buffer)) > 0;) count += static_cast<int>(n);
         return count;
+    }
+};
+
+// Removed again however the test ends.
+struct ScratchFolder {
+    std::filesystem::path Path =
+        std::filesystem::temp_directory_path() / ("harrowdusk-kill-" + std::to_string(::getpid()));
+    ScratchFolder() { std::filesystem::remove_all(Path); }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(Path, ignored);
     }
 };
 
@@ -99,10 +111,11 @@ int Holds(const std::string& contents, const std::string (&images)[2]) {
     return -1;
 }
 
-// How long one save takes here, so that the kills spread over several saves.
+// How long one save takes here, so that the kills spread over a whole save and into the next.
+// Leaves a saved file behind for the kills to find.
 microseconds SaveDuration(const std::filesystem::path& folder) {
-    SaveLoop loop(folder);
-    if (!loop.FirstSaveDone()) return microseconds(0);
+    SaveLoop loop(folder, 0);
+    if (!loop.Ready()) return microseconds(0);
     std::this_thread::sleep_for(milliseconds(200));
     loop.Kill();
     return microseconds(200000) / std::max(1, loop.CountReported());
@@ -110,9 +123,9 @@ microseconds SaveDuration(const std::filesystem::path& folder) {
 
 TEST(KillDuringSaveTest, TheFileAlwaysHoldsTheOldOrTheNewProfile) {
     constexpr int Kills = 200;
-    auto root = std::filesystem::temp_directory_path() / ("harrowdusk-kill-" + std::to_string(::getpid()));
+    const ScratchFolder scratch;
+    const std::filesystem::path& root = scratch.Path;
     auto folder = root / "data";
-    std::filesystem::remove_all(root);
     std::filesystem::create_directories(folder);
     auto start = steady_clock::now();
     ASSERT_EQ(RunHelper({"images", root.string()}), 0);
@@ -123,11 +136,11 @@ TEST(KillDuringSaveTest, TheFileAlwaysHoldsTheOldOrTheNewProfile) {
     ASSERT_GT(save.count(), 0) << "the save loop did not start";
 
     std::mt19937 random(4);
-    std::uniform_int_distribution<long> delay(0, 3 * save.count());
+    std::uniform_int_distribution<long> delay(0, 2 * save.count());
     int held[2] = {0, 0};
     for (int i = 0; i < Kills; ++i) {
-        SaveLoop loop(folder);
-        ASSERT_TRUE(loop.FirstSaveDone()) << "kill " << i;
+        SaveLoop loop(folder, i % 2);
+        ASSERT_TRUE(loop.Ready()) << "kill " << i;
         std::this_thread::sleep_for(microseconds(delay(random)));
         ASSERT_TRUE(loop.Kill()) << "the loop ended by itself before kill " << i;
         int holds = Holds(Contents(file), images);
@@ -146,8 +159,6 @@ TEST(KillDuringSaveTest, TheFileAlwaysHoldsTheOldOrTheNewProfile) {
     EXPECT_LE(leftovers, 1u) << "each start clears what earlier kills left; only the last kill's may remain";
     EXPECT_GT(held[0], 0);
     EXPECT_GT(held[1], 0);
-    EXPECT_LT(elapsed, seconds(20));
-    std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Saves two profiles by turns into a data folder through the keeper's own file code, one byte on
-// stdout after each save, until killed. `save_loop images DIR` writes the files they make.
+// Saves two profiles by turns into a data folder through the keeper's own file code until killed;
+// on stdout one byte once ready, then one per save. `save_loop images DIR` writes their files.
 #include <unistd.h>
 
 #include <cstdio>
@@ -37,7 +37,11 @@ int WriteImages(const std::string& folder) {
     return ok ? 0 : 1;
 }
 
-[[noreturn]] void SaveForever(const std::string& folder) {
+void Report(char what) {
+    if (::write(STDOUT_FILENO, &what, 1) != 1) _exit(1);
+}
+
+[[noreturn]] void SaveForever(const std::string& folder, int first) {
     World world;
     SaveAndLoad::DataFolder = folder;
     SaveAndLoad::Services = nullptr;
@@ -45,11 +49,11 @@ int WriteImages(const std::string& folder) {
     // Its first frame settles the profile from the file, as a signed-out start does; the clock
     // stays at 0, so the play time never changes.
     world.Frame(0);
-    for (int which = 0;; which = 1 - which) {
+    Report('r');
+    for (int which = first;; which = 1 - which) {
         keeper.ProfileFromRecord(Profile(which));
         keeper.Save();
-        char done = static_cast<char>('0' + which);
-        if (::write(STDOUT_FILENO, &done, 1) != 1) _exit(1);
+        Report(static_cast<char>('0' + which));
     }
 }
 
@@ -58,9 +62,9 @@ int WriteImages(const std::string& folder) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "images") return hd::WriteImages(argv[2]);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: save_loop DIR | save_loop images DIR\n");
+    if (argc != 3 || (std::string(argv[2]) != "0" && std::string(argv[2]) != "1")) {
+        std::fprintf(stderr, "usage: save_loop DIR FIRST(0|1) | save_loop images DIR\n");
         return hd::UsageError;
     }
-    hd::SaveForever(argv[1]);
+    hd::SaveForever(argv[1], argv[2][0] - '0');
 }

@@ -119,7 +119,8 @@ TEST_P(StartUpTest, SettlesTheProfileAndRevealsTheMenu) {
     TestWorld t;
     if (c.LocalPlay) WriteLocal(t, LocalRecord(*c.LocalPlay));
     const Bytes localBefore = FileBytes(LocalPath(t));
-    const Bytes cloudBytes = c.Kind == Cloud::Unreadable ? Bytes{'{', '"', 'P', 'l'} : JsonBytes(CloudRecord(c.CloudPlay));
+    const Bytes cloudBytes =
+        c.Kind == Cloud::Unreadable ? Bytes{'{', '"', 'P', 'l'} : JsonBytes(CloudRecord(c.CloudPlay));
     if (c.Kind != Cloud::NoData) t.services.CloudData = cloudBytes;
     t.services.FailOpen = c.Kind == Cloud::OpenFails;
     t.services.FailRead = c.Kind == Cloud::ReadFails;
@@ -223,7 +224,9 @@ TEST(CloudTest, LocalWinsUploadsAtOnceWithTheSavingIndicatorUntilTheCommit) {
 
 // ---- The local file: what cannot be read is kept aside, what cannot be written leaves the old file.
 
-void WriteGarbage(const TestWorld& t) { std::ofstream(LocalPath(t), std::ios::binary | std::ios::trunc) << "not a profile"; }
+void WriteGarbage(const TestWorld& t) {
+    std::ofstream(LocalPath(t), std::ios::binary | std::ios::trunc) << "not a profile";
+}
 
 void ExpectGarbageKeptAside(const TestWorld& t) {
     auto aside = FilesContaining(t, "HarrowduskSaveTest4.dat.corrupt-");
