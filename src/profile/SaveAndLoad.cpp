@@ -108,6 +108,7 @@ void SaveAndLoad::StartUpFailed() {
     bool hadFile = FileExists(SavePath()) || FileExists(SavePath() + ".bak");
     Load();
     Trace::Emit("load", {{"source", hadFile ? "file" : "none"}});
+    MainMenu::FollowMusicSetting();
 }
 
 void SaveAndLoad::OpenSave(bool Saving) {
@@ -200,14 +201,13 @@ void SaveAndLoad::FirstCloudRead(const std::optional<PlayerSave>& cloud) {
         Load();
         Trace::Emit("load", {{"source", "file"}});
         Save();
-        return;
-    }
-    if (!cloud) {
+    } else if (cloud) {
+        ProfileFromRecord(*cloud);
+        Trace::Emit("load", {{"source", "cloud"}});
+    } else {
         Trace::Emit("load", {{"source", "none"}});
-        return;
     }
-    ProfileFromRecord(*cloud);
-    Trace::Emit("load", {{"source", "cloud"}});
+    MainMenu::FollowMusicSetting();
 }
 
 void SaveAndLoad::LaterCloudRead(const std::optional<PlayerSave>& cloud) {
