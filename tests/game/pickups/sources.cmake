@@ -1,1 +1,1 @@
-target_sources(game_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ViewPlayerTest.cpp)
+target_sources(game_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ViewPlayerTest.cpp ${CMAKE_CURRENT_LIST_DIR}/DirtTest.cpp)
