@@ -160,6 +160,8 @@ struct SkinCase {
     bool trail;
 };
 
+void PrintTo(const SkinCase& c, std::ostream* os) { *os << "skin " << c.skin; }
+
 class DirtSkinTest : public DirtTest, public ::testing::WithParamInterface<SkinCase> {};
 
 TEST_P(DirtSkinTest, OnlySkinsAboveFourteenKickUpDirtAndLiftTheArt) {
