@@ -147,7 +147,8 @@ void AddOwnershipParts(World& world, SceneObject& item, int price, bool owned, f
     SceneObject& tag = Widget(world, locked, "Price", {0.5f, 0.5f}, {0, 0}, {width - 130, 56});
     AddText(tag, std::to_string(price), 40, Palette::Gold);
     SceneObject& unlocked = Widget(world, item, "Unlocked", {0.5f, 0}, {0, 45}, {width - 30, 60});
-    AddImage(unlocked, "", false, {0.93f, 0.9f, 0.8f, 1}).RaycastTarget = false;
+    // A mid tone: both the black "Unlocked" and the green "Active" stand out from it.
+    AddImage(unlocked, "", false, {0.45f, 0.42f, 0.38f, 1}).RaycastTarget = false;
     SceneObject& label = FullWidget(world, unlocked, "Text");
     AddText(label, "Unlocked", 38, Black);
     locked.SetActive(!owned);
@@ -215,7 +216,7 @@ void BuildAbilities(World& world, SceneObject& shop, Shop& controller) {
                                       {300, 330}, 165, "upgrade_" + Pad(slot), Shop::UpgradePrice(slot), false,
                                       CallWith(controller, &Shop::BuyAbilityUpgrade, slot));
             SceneObject& blurb = Widget(world, up, "Blurb", {0.5f, 0}, {0, 112}, {290, 50});
-            AddText(blurb, UpgradeBlurb(slot), 30, Palette::Cream);
+            AddText(blurb, UpgradeBlurb(slot), 27, Palette::Cream);
             controller.AbilityUpgrades.emplace_back(up.Trans());
         }
         upgrades.SetActive(false);
