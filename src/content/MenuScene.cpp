@@ -53,8 +53,9 @@ void BuildBackdrop(World& world) {
     r.TiledSize = {ContentLibrary::SegmentDrawWidth * 2, ContentLibrary::SegmentDrawHeight * 2};
     r.Order = DrawOrder::Ground;
     r.Tint = {0.62f, 0.68f, 0.6f, 1};
-    const char* props[][2] = {{"obstacle_tree", "-6.2,2.4"}, {"obstacle_rock", "5.8,-2.6"}, {"obstacle_pine", "6.4,2.9"},
-                              {"zombie_03_walk_2", "-5.2,-2.5"}, {"zombie_11_walk_4", "4.4,-1.2"}};
+    // In the margins that the panels, the balance and the skin lists leave free.
+    const char* props[][2] = {{"obstacle_tree", "-6.2,2.4"}, {"obstacle_rock", "5.8,-2.6"}, {"obstacle_pine", "6.1,0.9"},
+                              {"zombie_03_walk_2", "-5.2,-2.5"}, {"zombie_11_walk_4", "5.7,-1.0"}};
     for (auto& [sprite, at] : props) {
         SceneObject& prop = world.Create(sprite);
         std::string pos = at;
