@@ -53,8 +53,9 @@ void BuildBackdrop(World& world) {
     r.TiledSize = {ContentLibrary::SegmentDrawWidth * 2, ContentLibrary::SegmentDrawHeight * 2};
     r.Order = DrawOrder::Ground;
     r.Tint = {0.62f, 0.68f, 0.6f, 1};
-    const char* props[][2] = {{"obstacle_tree", "-6.2,2.4"}, {"obstacle_rock", "5.8,-2.6"}, {"obstacle_pine", "6.4,2.9"},
-                              {"zombie_03_walk_2", "-5.2,-2.5"}, {"zombie_11_walk_4", "4.4,-1.2"}};
+    // In the margins that the panels, the balance and the skin lists leave free.
+    const char* props[][2] = {{"obstacle_tree", "-6.2,2.4"}, {"obstacle_rock", "5.8,-2.6"}, {"obstacle_pine", "6.1,0.9"},
+                              {"zombie_03_walk_2", "-5.2,-2.5"}, {"zombie_11_walk_4", "5.7,-1.0"}};
     for (auto& [sprite, at] : props) {
         SceneObject& prop = world.Create(sprite);
         std::string pos = at;
@@ -147,22 +148,24 @@ void AddOwnershipParts(World& world, SceneObject& item, int price, bool owned, f
     SceneObject& tag = Widget(world, locked, "Price", {0.5f, 0.5f}, {0, 0}, {width - 130, 56});
     AddText(tag, std::to_string(price), 40, Palette::Gold);
     SceneObject& unlocked = Widget(world, item, "Unlocked", {0.5f, 0}, {0, 45}, {width - 30, 60});
-    AddImage(unlocked, "", false, {0.93f, 0.9f, 0.8f, 1}).RaycastTarget = false;
+    // A mid tone: both the black "Unlocked" and the green "Active" stand out from it.
+    AddImage(unlocked, "", false, {0.45f, 0.42f, 0.38f, 1}).RaycastTarget = false;
     SceneObject& label = FullWidget(world, unlocked, "Text");
     AddText(label, "Unlocked", 38, Black);
     locked.SetActive(!owned);
     unlocked.SetActive(owned);
 }
 
-SceneObject& AddItem(World& world, SceneObject& parent, std::string name, Vec2 pos, Vec2 size, std::string_view picture,
-                     int price, bool owned, std::function<void()> onPress) {
+// `portrait` is the picture's side; items with a caption keep it short so the caption stays clear.
+SceneObject& AddItem(World& world, SceneObject& parent, std::string name, Vec2 pos, Vec2 size, float portrait,
+                     std::string_view picture, int price, bool owned, std::function<void()> onPress) {
     SceneObject& item = Widget(world, parent, std::move(name), {0, 1}, pos, size, {0, 1});
     Image& frame = AddImage(item, "item_frame", true);
     Button& button = item.Add<Button>();
     button.Target = Ref<Image>(frame);
     button.AddListener(std::move(onPress));
-    SceneObject& portrait = Widget(world, item, "Portrait", {0.5f, 1}, {0, -15 - (size.x - 70) / 2}, {size.x - 70, size.x - 70});
-    Image& image = AddImage(portrait, picture);
+    SceneObject& picturePart = Widget(world, item, "Portrait", {0.5f, 1}, {0, -15 - portrait / 2}, {portrait, portrait});
+    Image& image = AddImage(picturePart, picture);
     image.PreserveAspect = true;
     image.RaycastTarget = false;
     AddOwnershipParts(world, item, price, owned, size.x);
@@ -179,7 +182,7 @@ SceneObject& BuildSkinList(World& world, SceneObject& shop, const char* name, co
     for (int i = 0; i < 18; ++i) {
         Vec2 pos{10 + static_cast<float>(i % 9) * 250, -10 - static_cast<float>(i / 9) * 295};
         std::string picture = std::string(sprite) + Pad(i) + (std::string(sprite) == "player_" ? "_stand" : "_walk_0");
-        SceneObject& item = AddItem(world, content, std::string(itemName) + " " + std::to_string(i), pos, {230, 280},
+        SceneObject& item = AddItem(world, content, std::string(itemName) + " " + std::to_string(i), pos, {230, 280}, 160,
                                     picture, price(i), firstOwned && i == 0, press(i));
         widgets.emplace_back(item.Trans());
     }
@@ -201,7 +204,7 @@ void BuildAbilities(World& world, SceneObject& shop, Shop& controller) {
     static const char* icons[5] = {"icon_sprint", "icon_phase", "icon_timepause", "icon_magnet", "icon_shield"};
     for (int a = 0; a < 5; ++a) {
         Vec2 pos{230 + static_cast<float>(a) * 300, -170};
-        SceneObject& item = AddItem(world, list, "Ability " + std::to_string(a), pos, {270, 330}, icons[a],
+        SceneObject& item = AddItem(world, list, "Ability " + std::to_string(a), pos, {270, 330}, 180, icons[a],
                                     Shop::AbilityPrice(a), a == 0, CallWith(controller, &Shop::BuyAbility, a));
         SceneObject& caption = Widget(world, item, "Name", {0.5f, 0}, {0, 112}, {250, 50});
         AddText(caption, names[a], 36, Palette::Cream);
@@ -211,10 +214,10 @@ void BuildAbilities(World& world, SceneObject& shop, Shop& controller) {
         for (int n = 0; n < 3; ++n) {
             int slot = a * 3 + n;
             SceneObject& up = AddItem(world, upgrades, "Upgrade " + std::to_string(slot), {static_cast<float>(n) * 370, 0},
-                                      {300, 330}, "upgrade_" + Pad(slot), Shop::UpgradePrice(slot), false,
+                                      {300, 330}, 165, "upgrade_" + Pad(slot), Shop::UpgradePrice(slot), false,
                                       CallWith(controller, &Shop::BuyAbilityUpgrade, slot));
             SceneObject& blurb = Widget(world, up, "Blurb", {0.5f, 0}, {0, 112}, {290, 50});
-            AddText(blurb, UpgradeBlurb(slot), 30, Palette::Cream);
+            AddText(blurb, UpgradeBlurb(slot), 27, Palette::Cream);
             controller.AbilityUpgrades.emplace_back(up.Trans());
         }
         upgrades.SetActive(false);

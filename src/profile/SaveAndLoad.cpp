@@ -128,6 +128,7 @@ void SaveAndLoad::StartUpFailed() {
     FirstSignIn = false;
     MenuReveal();
     Trace::Emit("load", {{"source", LoadFile() ? "file" : "none"}});
+    MainMenu::FollowMusicSetting();
 }
 
 void SaveAndLoad::OpenSave(bool Saving) {
@@ -220,14 +221,13 @@ void SaveAndLoad::FirstCloudRead(const std::optional<PlayerSave>& cloud) {
         Load();
         Trace::Emit("load", {{"source", "file"}});
         Save();
-        return;
-    }
-    if (!cloud) {
+    } else if (cloud) {
+        ProfileFromRecord(*cloud);
+        Trace::Emit("load", {{"source", "cloud"}});
+    } else {
         Trace::Emit("load", {{"source", "none"}});
-        return;
     }
-    ProfileFromRecord(*cloud);
-    Trace::Emit("load", {{"source", "cloud"}});
+    MainMenu::FollowMusicSetting();
 }
 
 void SaveAndLoad::LaterCloudRead(const std::optional<PlayerSave>& cloud) {

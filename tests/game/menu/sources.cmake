@@ -1,1 +1,2 @@
 # Tests of the menu.
+target_sources(game_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ShopTest.cpp ${CMAKE_CURRENT_LIST_DIR}/OptionsTest.cpp)

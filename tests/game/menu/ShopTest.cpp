@@ -1,0 +1,286 @@
+// The shop: prices and the balance, equipping, zombie-skin toggles, upgrades and their
+// achievement, the opening pass, clipped skin lists and when leaving saves.
+#include <gtest/gtest.h>
+
+#include "game/menu/MenuTestKit.h"
+#include "platform/ui/Scrollbar.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiSystem.h"
+#include "profile/SaveAndLoad.h"
+
+namespace hd {
+namespace {
+
+constexpr Color Green{0, 1, 0, 1};
+constexpr Color Black{0, 0, 0, 1};
+constexpr float SliderHandleShare = 0.6f;
+const std::string Skins = "Canvas/Shop/ShopSkins/Content/Skin ";
+const std::string ZombieSkins = "Canvas/Shop/ShopZombieSkins/Content/Zombie Skin ";
+const std::string Abilities = "Canvas/Shop/ShopAbilities/Ability ";
+
+class ShopTest : public ::testing::Test {
+protected:
+    void SetUp() override { t.StartMenu(); }
+    SaveAndLoad& P() { return t.Profile(); }
+    // Opens the shop and one of its lists ("Skins", "ZombieSkins" or "Abilities"), then forgets the sounds.
+    void Open(const std::string& list) {
+        t.Press("Canvas/Main/Shop");
+        t.Press("Canvas/Shop/ShopButtons/" + list);
+        t.audio.ClearLog();
+    }
+    void Scroll(float v) { TapScrollbarAt(t, "Canvas/Shop/ShopSlider", v, SliderHandleShare); }
+    SceneObject& Item(const std::string& path) {
+        SceneObject* o = t.world.Find(path);
+        EXPECT_NE(o, nullptr) << path;
+        return *o;
+    }
+    bool ShownOwned(const std::string& path) {
+        SceneObject& item = Item(path);
+        bool locked = item.Child("Locked")->ActiveSelf(), unlocked = item.Child("Unlocked")->ActiveSelf();
+        EXPECT_NE(locked, unlocked) << path;
+        return unlocked;
+    }
+    // The label's text and whether its colour matches that text.
+    std::string Label(const std::string& path) {
+        Text& text = *Item(path).Child("Unlocked/Text")->Get<Text>();
+        EXPECT_TRUE(text.Colour == (text.Value() == "Active" ? Green : Black)) << path << ": " << text.Value();
+        return text.Value();
+    }
+    std::vector<std::string> Achievements() { return t.Names("achievement", "id"); }
+
+    TestWorld t;
+};
+
+struct PriceCase {
+    const char* list;
+    std::string item;
+    int price;
+    bool affordable;
+};
+
+void PrintTo(const PriceCase& c, std::ostream* os) { *os << c.item << (c.affordable ? " at its price" : " one short"); }
+
+class ShopPriceTest : public ShopTest, public ::testing::WithParamInterface<PriceCase> {};
+
+TEST_P(ShopPriceTest, ExactlyThePriceBuysAndOneCoinShortChangesNothing) {
+    const PriceCase& c = GetParam();
+    int money = c.affordable ? c.price : c.price - 1;
+    P().Money = money;
+    Open(c.list);
+    PlayerSave before = P().RecordFromProfile();
+    t.Press(c.item);
+    if (c.affordable) {
+        EXPECT_EQ(P().Money, 0);
+        EXPECT_EQ(Menu(t).MoneyText->Value(), "0");
+        EXPECT_TRUE(ShownOwned(c.item));
+        EXPECT_EQ(MenuSoundsPlayed(), std::vector<std::string>{"purchase"});
+        EXPECT_EQ(t.Names("purchase", "price"), std::vector<std::string>{std::to_string(c.price)});
+    } else {
+        EXPECT_TRUE(P().RecordFromProfile() == before);
+        EXPECT_FALSE(ShownOwned(c.item));
+        EXPECT_TRUE(AudioDevice::Current().Log().empty()) << "no sound at all";
+        EXPECT_EQ(t.Count("purchase") + t.Count("equip"), 0u);
+    }
+}
+
+std::vector<PriceCase> PriceCases() {
+    std::vector<PriceCase> cases;
+    for (bool affordable : {true, false}) {
+        cases.push_back({"Skins", Skins + "3", 100, affordable});
+        cases.push_back({"ZombieSkins", ZombieSkins + "9", 250, affordable});
+        cases.push_back({"Abilities", Abilities + "4", 500, affordable});
+        cases.push_back({"Abilities", Abilities + "0/Upgrades/Upgrade 2", 150, affordable});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, ShopPriceTest, ::testing::ValuesIn(PriceCases()));
+
+TEST_F(ShopTest, SkinSixteenWithSixHundredTwentyLeavesOneHundredTwentyAndIsWornAtOnce) {
+    P().Money = 620;
+    Open("Skins");
+    Scroll(1);
+    t.Press(Skins + "16");
+    EXPECT_EQ(P().Money, 120);
+    EXPECT_EQ(Menu(t).MoneyText->Value(), "120");
+    EXPECT_EQ(P().ActiveSkin, 16);
+    EXPECT_EQ(Label(Skins + "16"), "Active");
+    Scroll(0);
+    EXPECT_EQ(Label(Skins + "0"), "Unlocked");
+    EXPECT_EQ(Achievements(), std::vector<std::string>{"achievement_apocalyptic_fashion"});
+
+    // Pressing the worn skin again: a click and the achievement once more, nothing else.
+    Scroll(1);
+    t.audio.ClearLog();
+    t.Press(Skins + "16");
+    EXPECT_EQ(P().Money, 120);
+    EXPECT_EQ(Clicks(), 1u);
+    EXPECT_EQ(MenuSoundsPlayed().size(), 1u);
+    EXPECT_EQ(Achievements().size(), 2u);
+}
+
+// Skin 6 starts beyond the viewport's right edge but inside the screen.
+TEST_F(ShopTest, AnItemScrolledOutOfViewCannotBePressed) {
+    P().Money = 1000;
+    Open("Skins");
+    Vec2 centre = Item(Skins + "6").Get<RectTransform>()->WorldRect().Center();
+    ASSERT_LT(centre.x, 1920);
+    EXPECT_FALSE(UiSystem::IsPressable(Item(Skins + "6")));
+    TapAt(t, centre);
+    EXPECT_EQ(P().Money, 1000);
+    EXPECT_FALSE(ShownOwned(Skins + "6"));
+
+    Scroll(1);
+    EXPECT_FLOAT_EQ(Menu(t).ScrollPlayerSkins->AnchoredPosition().x, -900);
+    EXPECT_FALSE(UiSystem::IsPressable(Item(Skins + "0")));
+    t.Press(Skins + "6");
+    EXPECT_EQ(P().Money, 900);
+}
+
+TEST_F(ShopTest, TheOneScrollbarMovesTheListThatShowsAndOpeningAListResetsIt) {
+    MainMenu& menu = Menu(t);
+    Open("ZombieSkins");
+    Scroll(1);
+    EXPECT_FLOAT_EQ(menu.ScrollZombieSkins->AnchoredPosition().x, -900);
+    EXPECT_EQ(menu.ScrollPlayerSkins->AnchoredPosition().x, 0);
+    t.Press("Canvas/Shop/Back");
+    t.Press("Canvas/Shop/ShopButtons/ZombieSkins");
+    EXPECT_EQ(menu.PlayerSkinsSlider->Value(), 0);
+    EXPECT_EQ(menu.ScrollZombieSkins->AnchoredPosition().x, 0);
+}
+
+TEST_F(ShopTest, ShieldUpgradesBoughtThirteenTwelveFourteenReportFullPowerAtTheThird) {
+    P().AbilitiesUnlocked[4] = true;
+    P().ActiveAbility = 4;
+    P().Money = 375 + 500 + 400;
+    Open("Abilities");
+    const std::string upgrades = Abilities + "4/Upgrades/Upgrade ";
+    for (const char* slot : {"13", "12"}) {
+        t.Press(upgrades + slot);
+        EXPECT_TRUE(ShownOwned(upgrades + slot));
+        EXPECT_TRUE(Achievements().empty()) << "after " << slot;
+    }
+    t.Press(upgrades + "14");
+    EXPECT_EQ(Achievements(), std::vector<std::string>{"achievement_full_power"});
+    EXPECT_EQ(P().Money, 0);
+
+    // An owned upgrade does nothing at all.
+    P().Money = 1000;
+    t.audio.ClearLog();
+    t.Press(upgrades + "13");
+    EXPECT_EQ(P().Money, 1000);
+    EXPECT_TRUE(AudioDevice::Current().Log().empty());
+    EXPECT_EQ(Achievements().size(), 1u);
+}
+
+TEST_F(ShopTest, ABoughtZombieSkinIsOnAndEachLaterPressSwitchesItFree) {
+    P().Money = 50;
+    Open("ZombieSkins");
+    const std::string item = ZombieSkins + "0";
+    t.Press(item);
+    EXPECT_EQ(P().Money, 0);
+    EXPECT_TRUE(P().ActiveZombieSkins[0]);
+    EXPECT_EQ(Label(item), "Active");
+    t.audio.ClearLog();
+    t.Press(item);
+    EXPECT_EQ(std::count(P().ActiveZombieSkins.begin(), P().ActiveZombieSkins.end(), true), 0) << "none at all is allowed";
+    EXPECT_EQ(Label(item), "Unlocked");
+    EXPECT_EQ(Clicks(), 1u);
+    t.Press(item);
+    EXPECT_TRUE(P().ActiveZombieSkins[0]);
+    EXPECT_EQ(Label(item), "Active");
+    EXPECT_EQ(P().Money, 0);
+    EXPECT_EQ(t.Count("purchase"), 1u);
+}
+
+struct StartingItem {
+    const char* list;
+    std::string item;
+    bool skin;
+};
+
+void PrintTo(const StartingItem& c, std::ostream* os) { *os << c.item; }
+
+class StartingItemTest : public ShopTest, public ::testing::WithParamInterface<StartingItem> {};
+
+TEST_P(StartingItemTest, ItemZeroIsOwnedWhateverItsFlagSays) {
+    const StartingItem& c = GetParam();
+    (c.skin ? P().SkinsUnlocked : P().AbilitiesUnlocked) = std::vector<bool>(c.skin ? 18 : 5, false);
+    (c.skin ? P().SkinsUnlocked : P().AbilitiesUnlocked)[3] = true;
+    (c.skin ? P().ActiveSkin : P().ActiveAbility) = 3;
+    P().Money = 1000;
+    Open(c.list);
+    t.Press(c.item);
+    EXPECT_EQ(P().Money, 1000) << "never charged";
+    EXPECT_EQ(c.skin ? P().ActiveSkin : P().ActiveAbility, 0);
+    EXPECT_EQ(Clicks(), 1u);
+    EXPECT_EQ(MenuSoundsPlayed().size(), 1u) << "a click, not the purchase sound";
+    EXPECT_EQ(Label(c.item), "Active");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StartingItemTest,
+                         ::testing::Values(StartingItem{"Skins", Skins + "0", true},
+                                           StartingItem{"Abilities", Abilities + "0", false}));
+
+TEST_F(ShopTest, OpeningPassShowsWhatTheProfileOwnsAndWears) {
+    P().SkinsUnlocked[2] = P().SkinsUnlocked[5] = true;
+    P().ActiveSkin = 5;
+    P().ZombieSkinsUnlocked[1] = P().ZombieSkinsUnlocked[4] = true;
+    P().ActiveZombieSkins[1] = true;
+    P().AbilitiesUnlocked[3] = true;
+    P().ActiveAbility = 3;
+    P().AbilityUpgrades[9] = P().AbilityUpgrades[10] = true;
+    t.Press("Canvas/Main/Shop");
+
+    struct Expect {
+        std::string item;
+        bool owned;
+        const char* label;  // null: locked, no label to read
+    };
+    for (const Expect& e : {Expect{Skins + "0", true, "Unlocked"}, Expect{Skins + "1", false, nullptr},
+                            Expect{Skins + "2", true, "Unlocked"}, Expect{Skins + "5", true, "Active"},
+                            Expect{ZombieSkins + "0", false, nullptr}, Expect{ZombieSkins + "1", true, "Active"},
+                            Expect{ZombieSkins + "4", true, "Unlocked"}, Expect{Abilities + "0", true, "Unlocked"},
+                            Expect{Abilities + "1", false, nullptr}, Expect{Abilities + "3", true, "Active"}}) {
+        EXPECT_EQ(ShownOwned(e.item), e.owned) << e.item;
+        if (e.label) {
+            EXPECT_EQ(Label(e.item), e.label) << e.item;
+        }
+    }
+    for (int a = 0; a < 5; ++a) {
+        EXPECT_EQ(Item(Abilities + std::to_string(a)).Child("Upgrades")->ActiveSelf(), a == 3) << "ability " << a;
+    }
+    const std::string upgrades = Abilities + "3/Upgrades/Upgrade ";
+    EXPECT_TRUE(ShownOwned(upgrades + "9"));
+    EXPECT_TRUE(ShownOwned(upgrades + "10"));
+    EXPECT_FALSE(ShownOwned(upgrades + "11"));
+}
+
+struct LeaveCase {
+    bool press;  // Skin 3, which costs 100
+    int money;
+    std::size_t savesAfterFirstBack, savesAfterSecondBack;
+};
+
+void PrintTo(const LeaveCase& c, std::ostream* os) { *os << (c.press ? "press with " : "no press, ") << c.money; }
+
+class ShopLeaveTest : public ShopTest, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(ShopLeaveTest, SavesOnlyAfterAChangeAndOnlyOnce) {
+    P().Money = GetParam().money;
+    Open("Skins");
+    if (GetParam().press) t.Press(Skins + "3");
+    t.Press("Canvas/Shop/Back");
+    EXPECT_EQ(t.Count("save"), GetParam().savesAfterFirstBack);
+    EXPECT_TRUE(t.world.Find("Canvas/Shop/ShopButtons")->ActiveSelf());
+    t.Press("Canvas/Shop/Back");
+    EXPECT_EQ(t.Count("save"), GetParam().savesAfterSecondBack);
+    EXPECT_TRUE(t.world.Find("Canvas/Main")->ActiveSelf());
+    EXPECT_FALSE(t.world.Find("Canvas/Shop")->ActiveSelf());
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ShopLeaveTest,
+                         ::testing::Values(LeaveCase{false, 100, 0, 0}, LeaveCase{true, 99, 0, 0}, LeaveCase{true, 100, 1, 1}));
+
+}  // namespace
+}  // namespace hd

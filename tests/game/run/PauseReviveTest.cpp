@@ -1,0 +1,297 @@
+// Pausing, resuming, the free revive and leaving a run: what is credited and saved, what the
+// back key does in each state, and an ability use held over a pause.
+#include <gtest/gtest.h>
+
+#include "enemies/Zombie.h"
+#include "platform/render/Animator.h"
+#include "platform/storage/FileStore.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NumberFormat.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiSystem.h"
+#include "profile/PlayerSaveFormat.h"
+#include "profile/SaveAndLoad.h"
+#include "run/PlayerMovementNew.h"
+#include "support/TestWorld.h"
+
+namespace hd {
+namespace {
+
+class PauseReviveTest : public ::testing::Test {
+protected:
+    void Start(int money = 100, int ability = 0) {
+        t.StartMenu();
+        t.Profile().Money = money;
+        t.Profile().ActiveAbility = ability;
+        run = &t.StartRun();
+        // No obstacles; zombies still spawn ahead, too far away to arrive within these tests.
+        run->ObjectsList.clear();
+    }
+    void BackKey() {
+        t.world.GetInput().KeyDown(Key::Back);
+        t.Frames(1);
+        t.world.GetInput().KeyUp(Key::Back);
+    }
+    // The first death with `coins`, then the free revive once its button is up.
+    void DieAndRevive(int coins) {
+        run->Coins = coins;
+        run->Death();
+        t.RunFor(1.05);
+        t.Press("Canvas/DeathButtons/FreeRevive");
+    }
+    std::optional<PlayerSave> SavedFile() {
+        auto bytes = ReadFileLimited(t.Profile().SavePath(), 1 << 20, nullptr);
+        return bytes ? ReadPlayerSaveFile(*bytes) : std::nullopt;
+    }
+    bool PanelShowing() { return run->DeathButtons->ActiveSelf() && run->DeathButtonsTrans->LocalPosition() == Vec3{0, 0, 0}; }
+
+    TestWorld t;
+    PlayerMovementNew* run = nullptr;
+};
+
+struct LeaveCase {
+    bool revived;
+    const char* button;
+    int scene;
+    int balanceBeforeLeaving, balanceAfter;
+};
+
+void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.button << (c.revived ? " after a revive" : ""); }
+
+class LeaveFromPauseTest : public PauseReviveTest, public ::testing::WithParamInterface<LeaveCase> {};
+
+// 40 coins in all; a revive after 25 means the first death credited those already.
+TEST_P(LeaveFromPauseTest, CreditsTheCoinsNotYetCreditedAndSavesOnce) {
+    const LeaveCase& c = GetParam();
+    Start(100);
+    if (c.revived) {
+        DieAndRevive(25);
+        t.RunFor(1.1);
+    }
+    std::size_t scores = t.Count("score");
+    run->Coins = 40;
+    BackKey();
+    ASSERT_TRUE(run->Paused);
+    EXPECT_EQ(t.Profile().Money, c.balanceBeforeLeaving);
+    t.Press(std::string("Canvas/DeathButtons/") + c.button);
+    EXPECT_EQ(t.world.SceneIndex(), c.scene);
+    EXPECT_EQ(t.Profile().Money, c.balanceAfter);
+    EXPECT_EQ(t.Count("save"), 1u);
+    ASSERT_TRUE(SavedFile());
+    EXPECT_EQ(SavedFile()->PlayerMoney, c.balanceAfter);
+    EXPECT_EQ(t.Count("score"), scores) << "leaving a pause reports nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, LeaveFromPauseTest,
+                         ::testing::Values(LeaveCase{true, "Menu", 0, 125, 140}, LeaveCase{false, "Menu", 0, 100, 140},
+                                           LeaveCase{true, "Restart", 1, 125, 140}, LeaveCase{false, "Restart", 1, 100, 140}));
+
+struct TwoFingers {
+    const char* first;
+    const char* second;
+    int scene;
+};
+
+void PrintTo(const TwoFingers& c, std::ostream* os) { *os << c.first << " lifted first"; }
+
+class TwoFingersTest : public PauseReviveTest, public ::testing::WithParamInterface<TwoFingers> {};
+
+TEST_P(TwoFingersTest, RestartAndMenuInOneFrameLeaveOnceTheFirstWay) {
+    Start(100);
+    run->Coins = 40;
+    BackKey();
+    Input& input = t.world.GetInput();
+    const TwoFingers& c = GetParam();
+    auto centre = [&](const char* name) {
+        return t.world.Find(std::string("Canvas/DeathButtons/") + name)->Get<RectTransform>()->WorldRect().Center();
+    };
+    input.FingerDown(1, centre(c.first));
+    input.FingerDown(2, centre(c.second));
+    t.Frames(1);
+    input.FingerUp(1);
+    input.FingerUp(2);
+    t.Frames(1);
+    EXPECT_EQ(t.world.SceneIndex(), c.scene);
+    EXPECT_EQ(t.Profile().Money, 140) << "credited once";
+    EXPECT_EQ(t.Count("save"), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, TwoFingersTest,
+                         ::testing::Values(TwoFingers{"Menu", "Restart", 0}, TwoFingers{"Restart", "Menu", 1}));
+
+TEST_F(PauseReviveTest, TheFirstLeavingCallDisablesThePanelAndLaterOnesDoNothing) {
+    Start(100);
+    run->Coins = 40;
+    BackKey();
+    run->LoadMenu();
+    for (const Ref<Button>& b : {run->RestartButton, run->MenuButton, run->ResumeButton, run->LeaderboardsButton}) {
+        EXPECT_FALSE(b->Interactable) << b->Object().Name;
+    }
+    run->Restart();
+    run->LoadMenu();
+    EXPECT_EQ(t.Count("save"), 1u);
+    EXPECT_EQ(t.Profile().Money, 140);
+    t.Frames(1);
+    EXPECT_EQ(t.world.SceneIndex(), 0);
+}
+
+class DeathBackKeyTest : public PauseReviveTest, public ::testing::WithParamInterface<double> {};
+
+// Before the buttons come up and after: the menu at once, and no save; the coins are already in
+// the live profile, so the save on quitting keeps them.
+TEST_P(DeathBackKeyTest, GoesToTheMenuWithoutASave) {
+    Start(100);
+    run->Coins = 30;
+    run->Death();
+    t.RunFor(GetParam());
+    BackKey();
+    EXPECT_EQ(t.world.SceneIndex(), 0);
+    EXPECT_EQ(t.Count("save"), 0u);
+    EXPECT_EQ(t.Profile().Money, 130);
+    SaveAndLoad::SaveForExit();
+    EXPECT_EQ(SavedFile()->PlayerMoney, 130);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, DeathBackKeyTest, ::testing::Values(0.2, 1.5));
+
+TEST_F(PauseReviveTest, GoingToTheBackgroundOnTheDeathScreenKeepsTheScreenAndSavesTheCoins) {
+    Start(100);
+    run->Coins = 30;
+    run->Death();
+    t.RunFor(1.05);
+    PlayerMovementNew::PauseForApp();
+    SaveAndLoad::SaveForExit();
+    EXPECT_FALSE(run->Paused);
+    EXPECT_TRUE(run->Dying);
+    EXPECT_TRUE(PanelShowing());
+    EXPECT_EQ(SavedFile()->PlayerMoney, 130);
+}
+
+TEST_F(PauseReviveTest, TheBackKeyInTheSecondAfterARevivePausesNothing) {
+    Start();
+    DieAndRevive(0);
+    t.RunFor(0.3);
+    BackKey();
+    PlayerMovementNew::PauseForApp();
+    EXPECT_FALSE(run->Paused);
+    EXPECT_EQ(t.Count("pause"), 0u);
+    EXPECT_EQ(t.world.SceneIndex(), 1);
+    EXPECT_TRUE(PanelShowing());
+    t.RunFor(0.8);
+    EXPECT_FALSE(run->DeathButtons->ActiveSelf());
+    BackKey();
+    EXPECT_TRUE(run->Paused) << "once the panel is down";
+}
+
+// The revive's take-down, one second later, must leave the second death's screen alone.
+TEST_F(PauseReviveTest, ASecondDeathInTheSecondAfterAReviveKeepsItsScreen) {
+    Start();
+    DieAndRevive(0);
+    t.RunFor(0.5);
+    run->Death();
+    t.RunFor(0.7);
+    EXPECT_TRUE(PanelShowing());
+    EXPECT_TRUE(run->DeathStats->ActiveSelf());
+    t.RunFor(0.4);
+    EXPECT_FALSE(run->FreeReviveButton->ActiveSelf());
+    for (const char* name : {"Restart", "Menu", "Leaderboards"}) {
+        EXPECT_TRUE(UiSystem::IsPressable(*t.world.Find(std::string("Canvas/DeathButtons/") + name))) << name;
+    }
+}
+
+TEST_F(PauseReviveTest, ThePausingFrameRunsEveryStepButTheAbility) {
+    Start();
+    run->AbilityPower = 10;
+    Input& input = t.world.GetInput();
+    input.FingerDown(1, run->Joystick->Trans().Position().XY() + Vec2{100, 0});
+    t.Frames(3);
+    Vec3 before = run->VarTransform->Position();
+    input.KeyDown(Key::Space);
+    BackKey();
+    ASSERT_TRUE(run->Paused);
+    EXPECT_GT(run->VarTransform->Position().x, before.x) << "the movement step ran";
+    EXPECT_EQ(run->SurviveTime->Value(), FormatN1(run->SurvivalTime())) << "the survival time was shown";
+    EXPECT_FALSE(run->UsingAbility);
+    EXPECT_EQ(run->AbilityPower, 10) << "the ability step did not run";
+    EXPECT_EQ(t.Count("ability"), 0u);
+    Vec3 paused = run->VarTransform->Position();
+    t.RunFor(0.5);
+    EXPECT_EQ(run->VarTransform->Position(), paused);
+    t.Press("Canvas/DeathButtons/Resume");
+    EXPECT_EQ(t.Names("ability", "phase"), std::vector<std::string>{"start"});
+}
+
+struct HeldUse {
+    int kind;  // 0 Sprint, 2 Timepause, 4 Shield
+    bool fullFreeze;  // upgrade slot 8
+    bool held;  // the button is still held at the resume
+    float zombieAnimAfter;  // -1: not a Timepause use
+};
+
+void PrintTo(const HeldUse& c, std::ostream* os) {
+    *os << "kind " << c.kind << (c.fullFreeze ? " freezing" : "") << (c.held ? " held" : " released");
+}
+
+class HeldUseTest : public PauseReviveTest, public ::testing::WithParamInterface<HeldUse> {};
+
+// The pause suspends the use: at the resume it goes on, or ends with its end effects, at the next
+// ability step; it never starts twice.
+TEST_P(HeldUseTest, APauseSuspendsTheUse) {
+    const HeldUse& c = GetParam();
+    Start(0, c.kind);
+    t.Profile().AbilityUpgrades[8] = c.fullFreeze;
+    for (int frame = 0; run->ZombieList.size() < 2; ++frame) {
+        ASSERT_LT(frame, 600) << "no zombies spawned";
+        t.Frames(1);
+    }
+    t.Frames(1);  // a zombie sets its speeds before its first frame
+    std::vector<Ref<Zombie>> zombies = run->ZombieList;
+    std::vector<float> speeds;
+    for (const Ref<Zombie>& z : zombies) speeds.push_back(z->MovementSpeed);
+    run->AbilityPower = 10;
+    Input& input = t.world.GetInput();
+    input.KeyDown(Key::Space);
+    t.Frames(2);
+    ASSERT_TRUE(run->UsingAbility);
+    BackKey();
+    EXPECT_FALSE(run->UsingAbility);
+    for (const Ref<Zombie>& z : zombies) EXPECT_EQ(z->OwnAnim->Speed, 0);
+    float power = run->AbilityPower;
+    t.RunFor(1);
+    EXPECT_EQ(run->AbilityPower, power) << "no drain while paused";
+    if (!c.held) input.KeyUp(Key::Space);
+    t.Press("Canvas/DeathButtons/Resume");
+
+    EXPECT_EQ(run->UsingAbility, c.held);
+    std::vector<std::string> phases{"start", "end"};
+    if (c.held) phases.pop_back();
+    EXPECT_EQ(t.Names("ability", "phase"), phases);
+    if (c.held) {
+        EXPECT_LT(run->AbilityPower, power) << "the use goes on";
+    }
+    switch (c.kind) {
+        case 0: EXPECT_EQ(run->MovementSpeed, c.held ? 4.5f : 3.0f); break;
+        case 4: EXPECT_EQ(t.world.Find("Shield Bubble") != nullptr, c.held); break;
+        default:
+            for (std::size_t i = 0; i < zombies.size(); ++i) {
+                EXPECT_EQ(zombies[i]->OwnAnim->Speed, c.zombieAnimAfter);
+                if (!c.held) {
+                    EXPECT_FLOAT_EQ(zombies[i]->MovementSpeed, speeds[i]) << "restored";
+                }
+            }
+    }
+    if (!c.held) return;
+    input.KeyUp(Key::Space);
+    t.Frames(1);
+    EXPECT_EQ(t.Names("ability", "phase"), (std::vector<std::string>{"start", "end"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Uses, HeldUseTest,
+                         ::testing::Values(HeldUse{0, false, true, -1}, HeldUse{0, false, false, -1},
+                                           HeldUse{2, false, true, 0.25f}, HeldUse{2, true, true, 0},
+                                           HeldUse{2, false, false, 1}, HeldUse{4, false, true, -1},
+                                           HeldUse{4, false, false, -1}));
+
+}  // namespace
+}  // namespace hd
