@@ -6,12 +6,12 @@
 #include "menu/Shop.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/input/Input.h"
-#include "platform/random/Random.h"
 #include "platform/scene/World.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Scrollbar.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
+#include "profile/ButtonSound.h"
 #include "profile/SaveAndLoad.h"
 
 namespace hd {
@@ -44,11 +44,7 @@ void MainMenu::FrameUpdate() {
     }
 }
 
-void MainMenu::ButtonSound() {
-    if (!SaveAndLoad::SaL->PlaySound || !SoundEffects) return;
-    const AudioClip* clip = MenuButtonPressed[static_cast<std::size_t>(Random::Range(0, 2))];
-    if (clip) SoundEffects->PlayOneShot(clip);
-}
+void MainMenu::ButtonSound() { PlayButtonSound(SoundEffects.Get(), MenuButtonPressed); }
 
 void MainMenu::PurchaseSound() {
     if (SaveAndLoad::SaL->PlaySound && SoundEffects && BuySound) SoundEffects->PlayOneShot(BuySound);

@@ -3,11 +3,11 @@
 
 #include "enemies/Zombie.h"
 #include "platform/audio/AudioSource.h"
-#include "platform/random/Random.h"
 #include "platform/render/Animator.h"
 #include "platform/scene/World.h"
 #include "platform/trace/Trace.h"
 #include "platform/ui/Button.h"
+#include "profile/ButtonSound.h"
 #include "profile/SaveAndLoad.h"
 #include "run/PlayerMovementNew.h"
 
@@ -27,11 +27,7 @@ void SetActive(const Ref<SceneObject>& o, bool on) {
 }
 }  // namespace
 
-void PlayerMovementNew::ButtonSound() {
-    if (!SaveAndLoad::SaL->PlaySound || !SoundEffects) return;
-    const AudioClip* clip = MenuButtonPressed[static_cast<std::size_t>(Random::Range(0, 2))];
-    if (clip) SoundEffects->PlayOneShot(clip);
-}
+void PlayerMovementNew::ButtonSound() { PlayButtonSound(SoundEffects.Get(), MenuButtonPressed); }
 
 void PlayerMovementNew::BackKey() {
     if (!Input::BackKeyDown()) return;
