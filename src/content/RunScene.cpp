@@ -141,16 +141,9 @@ void BuildHud(World& world, SceneObject& canvas, PlayerMovementNew& p) {
 }
 
 void BuildDeathScreen(World& world, SceneObject& canvas, PlayerMovementNew& p) {
-    SceneObject& stats = Widget(world, canvas, "DeathStats", {0.5f, 1}, {0, -300}, {980, 330});
-    AddImage(stats, "panel", true, {1, 1, 1, 0.92f});
-    SceneObject& survive = Widget(world, stats, "Survival", {0.5f, 1}, {0, -90}, {900, 150});
-    p.DeathSurviveText = Ref<Text>(AddText(survive, "", 52, Palette::Cream));
-    SceneObject& coinLines = Widget(world, stats, "Coins", {0.5f, 0}, {0, 90}, {900, 150});
-    p.DeathCoinsText = Ref<Text>(AddText(coinLines, "", 52, Palette::Gold));
-    stats.SetActive(false);
-    p.DeathStats = Ref<SceneObject>(stats);
-
     SceneObject& panel = Widget(world, canvas, "DeathButtons", {0, 0}, {-2000, 0}, {1920, 1080}, {0, 0});
+    // Dims the field and the HUD behind the buttons, so the panel reads over anything.
+    AddImage(FullWidget(world, panel, "Dim"), "", false, {0, 0, 0, 0.45f}).RaycastTarget = false;
     p.DeathButtons = Ref<SceneObject>(panel);
     p.DeathButtonsTrans = Ref<Transform>(panel.Trans());
     Ref<PlayerMovementNew> run(p);
@@ -173,6 +166,14 @@ void BuildDeathScreen(World& world, SceneObject& canvas, PlayerMovementNew& p) {
     p.FreeReviveButton->SetActive(false);
     p.PauseButton->SetActive(false);
     panel.SetActive(false);
+    SceneObject& stats = Widget(world, canvas, "DeathStats", {0.5f, 1}, {0, -300}, {980, 330});
+    AddImage(stats, "panel", true, {1, 1, 1, 0.92f});
+    SceneObject& survive = Widget(world, stats, "Survival", {0.5f, 1}, {0, -90}, {900, 150});
+    p.DeathSurviveText = Ref<Text>(AddText(survive, "", 52, Palette::Cream));
+    SceneObject& coinLines = Widget(world, stats, "Coins", {0.5f, 0}, {0, 90}, {900, 150});
+    p.DeathCoinsText = Ref<Text>(AddText(coinLines, "", 52, Palette::Gold));
+    stats.SetActive(false);
+    p.DeathStats = Ref<SceneObject>(stats);
 }
 
 void BuildSavingText(World& world, SceneObject& canvas) {
