@@ -154,3 +154,54 @@ TEST(KeeperTest, UnreadableFileIsMovedAsideAndTheBackupIsTried) {
 
 }  // namespace
 }  // namespace hd
+
+namespace hd {
+namespace {
+
+// A stored profile with odd array lengths and indexes out of range loads, and the shop and a
+// run work on it.
+class TamperedProfileTest : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(TamperedProfileTest, LoadsAndTheShopAndARunWorkOnIt) {
+    TestWorld t;
+    std::size_t n = GetParam();
+    PlayerSave r;
+    r.PlayerMoney = 100000;
+    r.ActiveSkin = 40;
+    r.ActiveAbility = 9;
+    r.SkinsUnlocked = std::vector<bool>(n, true);
+    r.ZombieSkinsUnlocked = std::vector<bool>(n, true);
+    r.ActiveZombieSkins = std::vector<bool>(n, true);
+    r.AbilitiesUnlocked = std::vector<bool>(n, true);
+    r.AbilityUpgrades = std::vector<bool>(n, true);
+    std::vector<uint8_t> bytes = WritePlayerSaveFile(r);
+    ASSERT_TRUE(WriteFileAtomically((t.dataDir / "HarrowduskSaveTest4.dat").string(), bytes, nullptr));
+    t.StartMenu();
+    SaveAndLoad& p = t.Profile();
+    EXPECT_EQ(p.Money, 100000);
+    EXPECT_EQ(p.ActiveSkin, 0);
+    EXPECT_EQ(p.ActiveAbility, 0);
+    EXPECT_GE(p.SkinsUnlocked.size(), 18u);
+    t.Press("Canvas/Main/Shop");
+    t.Press("Canvas/Shop/ShopButtons/Skins");
+    t.Press("Canvas/Shop/ShopSkins/Content/Skin 3");
+    t.Press("Canvas/Shop/Back");
+    t.Press("Canvas/Shop/ShopButtons/ZombieSkins");
+    t.Press("Canvas/Shop/ShopZombieSkins/Content/Zombie Skin 2");
+    t.Press("Canvas/Shop/Back");
+    t.Press("Canvas/Shop/ShopButtons/Abilities");
+    t.Press("Canvas/Shop/ShopAbilities/Ability 4");
+    t.Press("Canvas/Shop/ShopAbilities/Ability 4/Upgrades/Upgrade 12");
+    t.Press("Canvas/Shop/Back");
+    t.Press("Canvas/Shop/Back");
+    EXPECT_EQ(p.ActiveSkin, 3);
+    EXPECT_EQ(p.ActiveAbility, 4);
+    t.StartRun();
+    t.RunFor(3.0);
+    EXPECT_EQ(t.world.SceneIndex(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(ArrayLengths, TamperedProfileTest, ::testing::Values(0u, 5u, 100u));
+
+}  // namespace
+}  // namespace hd
