@@ -72,7 +72,7 @@ public:
 
     std::map<std::string, int> Presses;
     int Touches = 0, Backs = 0;
-    std::size_t Deaths() const { return t_.Count("death"); }
+    std::size_t Count(const std::string& event) const { return t_.Count(event); }
     int FramesRun = 0;
 
 private:
@@ -141,9 +141,9 @@ void RunMonkey(uint64_t seed, int minutes) {
     monkey.Play(minutes * FramesPerMinute);
     int presses = 0;
     for (const auto& [path, count] : monkey.Presses) presses += count;
-    std::printf("seed %llu: %d frames, %d presses of %zu different controls, %d touches, %d back keys, %zu deaths\n",
+    std::printf("seed %llu: %d frames, %d presses of %zu different controls, %d touches, %d back keys, %zu purchases, %zu deaths\n",
                 static_cast<unsigned long long>(seed), monkey.FramesRun, presses, monkey.Presses.size(), monkey.Touches,
-                monkey.Backs, monkey.Deaths());
+                monkey.Backs, monkey.Count("purchase"), monkey.Count("death"));
     for (const auto& [path, count] : monkey.Presses) std::printf("  %5d %s\n", count, path.c_str());
 }
 
