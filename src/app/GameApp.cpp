@@ -11,6 +11,8 @@
 #include <fstream>
 #include <random>
 
+#include <unistd.h>
+
 #include "app/Autoplay.h"
 #include "content/ContentLibrary.h"
 #include "platform/audio/AudioDevice.h"
@@ -50,6 +52,7 @@ struct GameApp::Parts {
     std::unique_ptr<ScriptPlayer> script;
     std::unique_ptr<Autoplay> autoplay;
     int64_t frames = 0;
+    double nextStats = 0;
 };
 
 namespace {
@@ -62,6 +65,24 @@ double SecondsSince(WallClock::time_point t) { return std::chrono::duration<doub
 void OnAppLeaving() {
     PlayerMovementNew::PauseForApp();
     SaveAndLoad::SaveForExit();
+}
+
+// Resident set size from /proc (0 where there is none).
+int64_t ResidentKb() {
+    long pages = 0, resident = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm) return 0;
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+    return static_cast<int64_t>(resident) * ::sysconf(_SC_PAGESIZE) / 1024;
+}
+
+// A reading of the scene population and memory once a game-clock minute, for soak runs.
+void EmitStatsWhenDue(World& world, double& next) {
+    constexpr double Period = 60.0;
+    if (world.GameClock().Time() < next + Period) return;
+    next += Period;
+    Trace::Emit("stats", {{"objects", world.ObjectCount()}, {"rss_kb", ResidentKb()}});
 }
 
 }  // namespace
@@ -164,9 +185,11 @@ void GameApp::Loop() {
         auto now = WallClock::now();
         p.world.Frame(std::chrono::duration<double>(now - last).count());
         last = now;
+        EmitStatsWhenDue(p.world, p.nextStats);
         if (options_.Frames > 0 && ++p.frames >= options_.Frames) p.world.Quit();
     }
 }
+
 
 void GameApp::WaitForCloudWrites() {
     Parts& p = *parts_;

@@ -1,0 +1,159 @@
+// Random touches, back keys and presses of whatever button is pressable, on every screen and
+// the services overlay, with the profile's invariants checked after every frame.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <random>
+
+#include "platform/services/CompletionQueue.h"
+#include "platform/services/LocalServices.h"
+#include "platform/services/ServicesOverlay.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/RectTransform.h"
+#include "profile/SaveAndLoad.h"
+#include "profile/ServicesCatalogue.h"
+#include "support/TestWorld.h"
+
+namespace hd {
+namespace {
+
+constexpr int MonkeyFinger = 31;
+constexpr int FramesPerMinute = 60 * 60;
+
+void CollectControls(SceneObject& object, std::vector<SceneObject*>& found) {
+    if (object.Get<Control>() && UiSystem::IsPressable(object)) found.push_back(&object);
+    for (Transform* child : object.Trans().Children()) CollectControls(child->Object(), found);
+}
+
+// What the code reads of the profile must always be there and make sense.
+void ExpectSoundProfile(const SaveAndLoad& p, int frame) {
+    ASSERT_GE(p.Money, 0) << "frame " << frame;
+    ASSERT_TRUE(p.OwnsSkin(p.ActiveSkin)) << "frame " << frame << ": skin " << p.ActiveSkin;
+    ASSERT_TRUE(p.OwnsAbility(p.ActiveAbility)) << "frame " << frame << ": ability " << p.ActiveAbility;
+    ASSERT_GE(p.SkinsUnlocked.size(), 18u) << "frame " << frame;
+    ASSERT_GE(p.ZombieSkinsUnlocked.size(), 18u) << "frame " << frame;
+    ASSERT_GE(p.ActiveZombieSkins.size(), 18u) << "frame " << frame;
+    ASSERT_GE(p.AbilitiesUnlocked.size(), 5u) << "frame " << frame;
+    ASSERT_GE(p.AbilityUpgrades.size(), 15u) << "frame " << frame;
+}
+
+// The test world with the local services provider and its overlay, as the app has them.
+class Monkey {
+public:
+    explicit Monkey(uint64_t seed)
+        : t_(seed), services_((t_.dataDir / "services.sqlite").string(), completions_, 0.2, false), overlay_(t_.world, services_),
+          random_(seed) {
+        services_.SetCatalogue(AchievementCatalogue());
+        services_.SetBoards(BoardCatalogue());
+        SaveAndLoad::Services = &services_;
+        // The same order as the app: the overlay_ takes its presses before the game's widgets.
+        t_.world.RemoveSystem(&t_.ui);
+        t_.world.AddSystem(&overlay_);
+        t_.world.AddSystem(&t_.ui);
+        t_.world.AddSystem(&completions_);
+    }
+    ~Monkey() {
+        t_.world.RemoveSystem(&completions_);
+        t_.world.RemoveSystem(&overlay_);
+    }
+
+    // Menu up and the profile settled, then coins enough for the shop.
+    void Start() {
+        t_.world.LoadSceneNow(0);
+        for (int i = 0; i < 600 && !(SaveAndLoad::SaL && SaveAndLoad::SaL->Settled()); ++i) t_.Frames(1);
+        ASSERT_TRUE(SaveAndLoad::SaL && SaveAndLoad::SaL->Settled());
+        SaveAndLoad::SaL->Money = 5000;
+    }
+
+    void Play(int frames) {
+        while (FramesRun < frames && !::testing::Test::HasFatalFailure()) Act();
+    }
+
+    std::map<std::string, int> Presses;
+    int Touches = 0, Backs = 0;
+    std::size_t Count(const std::string& event) const { return t_.Count(event); }
+    int FramesRun = 0;
+
+private:
+    void Act() {
+        int roll = std::uniform_int_distribution<int>(0, 99)(random_);
+        if (roll < 45) {
+            PressSomething();
+        } else if (roll < 70) {
+            Touch();
+        } else if (roll < 75) {
+            ++Backs;
+            t_.world.GetInput().KeyDown(Key::Back);
+            Frame();
+            t_.world.GetInput().KeyUp(Key::Back);
+            Frame();
+        } else {
+            for (int n = Between(1, 30); n > 0; --n) Frame();
+        }
+    }
+
+    void PressSomething() {
+        std::vector<SceneObject*> pressable;
+        for (SceneObject* root : t_.world.Roots()) CollectControls(*root, pressable);
+        if (pressable.empty()) return Frame();
+        SceneObject& target = *pressable[static_cast<std::size_t>(Between(0, static_cast<int>(pressable.size()) - 1))];
+        ++Presses[target.Path()];
+        Hold(target.Get<RectTransform>()->WorldRect().Center(), 1);
+    }
+
+    // Anywhere on the screen, held for a while, sometimes dragged.
+    void Touch() {
+        ++Touches;
+        Hold({static_cast<float>(Between(0, 1919)), static_cast<float>(Between(0, 1079))}, Between(1, 40));
+    }
+
+    void Hold(Vec2 at, int frames) {
+        Input& input = t_.world.GetInput();
+        input.FingerDown(MonkeyFinger, at);
+        Frame();
+        for (int i = 1; i < frames; ++i) {
+            if (i % 20 == 0) input.FingerMove(MonkeyFinger, at + Vec2{static_cast<float>(Between(-300, 300)), 0});
+            Frame();
+        }
+        input.FingerUp(MonkeyFinger);
+        Frame();
+    }
+
+    void Frame() {
+        t_.Frames(1);
+        ++FramesRun;
+        if (SaveAndLoad::SaL) ExpectSoundProfile(*SaveAndLoad::SaL, FramesRun);
+    }
+
+    int Between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random_); }
+
+    TestWorld t_;
+    CompletionQueue completions_;
+    LocalServices services_;
+    ServicesOverlay overlay_;
+    std::mt19937_64 random_;
+};
+
+void RunMonkey(uint64_t seed, int minutes) {
+    Monkey monkey(seed);
+    monkey.Start();
+    monkey.Play(minutes * FramesPerMinute);
+    int presses = 0;
+    for (const auto& [path, count] : monkey.Presses) presses += count;
+    std::printf("seed %llu: %d frames, %d presses of %zu different controls, %d touches, %d back keys, %zu purchases, %zu deaths\n",
+                static_cast<unsigned long long>(seed), monkey.FramesRun, presses, monkey.Presses.size(), monkey.Touches,
+                monkey.Backs, monkey.Count("purchase"), monkey.Count("death"));
+    for (const auto& [path, count] : monkey.Presses) std::printf("  %5d %s\n", count, path.c_str());
+}
+
+TEST(MonkeyTest, ThreeMinutesOfRandomPlayKeepTheProfileSound) { RunMonkey(1, 3); }
+
+// Half an hour; run by the `slow` CTest entry, which sets HD_SLOW.
+TEST(MonkeyTest, HalfAnHourOfRandomPlayKeepsTheProfileSound) {
+    if (!std::getenv("HD_SLOW")) GTEST_SKIP() << "set HD_SLOW=1 (ctest -L slow) for the half-hour monkey";
+    RunMonkey(2, 30);
+}
+
+}  // namespace
+}  // namespace hd
