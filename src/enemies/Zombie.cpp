@@ -87,19 +87,12 @@ void Zombie::Range() {
         run.Death();
         return;
     }
-    for (const Ref<Zombie>& other : run.ZombieList) {
-        Zombie* z = other.Get();
-        if (!z || z->VarTransform == VarTransform) continue;
-        if (Distance2D(z->VarTransform->Position(), here) < 0.1f) {
-            RemoveSelf();
-            return;
-        }
-    }
+    if (run.ZombieList.FirstCloserThan(here, 0.1f, VarTransform.Get())) RemoveSelf();
 }
 
 void Zombie::RemoveSelf() {
     PlayerMovementNew& run = *PlayerMovementNew::PlayerVar;
-    std::erase_if(run.ZombieList, [this](const Ref<Zombie>& z) { return z.Is(this); });
+    run.ZombieList.Remove(*this);
     if (VarGO) World::Current().Destroy(*VarGO);
 }
 

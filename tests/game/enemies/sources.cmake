@@ -1,0 +1,3 @@
+# Tests of the zombies and the shield.
+target_sources(game_tests PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/ZombieFieldTest.cpp)
