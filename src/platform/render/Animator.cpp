@@ -36,8 +36,15 @@ void Animator::FrameUpdate() {
     if (clip_->Loop && clip_->Fps > 0) time_ = std::fmod(time_, static_cast<float>(count) / clip_->Fps);
     auto frame = static_cast<long long>(std::floor(time_ * clip_->Fps));
     frame = clip_->Loop ? ((frame % count) + count) % count : std::clamp(frame, 0LL, count - 1);
-    if (auto* renderer = Object().Get<SpriteRenderer>())
-        renderer->Sprite = clip_->Frames[static_cast<std::size_t>(frame)];
+    if (SpriteRenderer* renderer = Renderer()) renderer->Sprite = clip_->Frames[static_cast<std::size_t>(frame)];
+}
+
+SpriteRenderer* Animator::Renderer() {
+    if (rendererOf_ != &Object()) {
+        renderer_ = Object().Get<SpriteRenderer>();
+        if (renderer_) rendererOf_ = &Object();
+    }
+    return renderer_;
 }
 
 }  // namespace hd
