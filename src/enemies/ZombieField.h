@@ -3,7 +3,6 @@
 #pragma once
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -17,13 +16,18 @@ namespace hd {
 
 class Zombie;
 
-// Points with a payload in uniform square cells, found through an open-addressing table of the
-// occupied cells. Answers are candidates: every point within the asked distance is offered,
-// others may be, and the caller decides with its own exact test.
+// Points with a payload in a uniform spatial hash: square cells folded onto a fixed square of
+// buckets, each a linked list through the points, so that moves, adds and removals are O(1) and
+// allocate nothing once warm. Cells a whole fold apart share a bucket, which costs only extra
+// candidates. Answers are candidates: every point within the asked distance is offered, others
+// may be, and the caller decides with its own exact test.
 template <class T>
 class PointGrid {
 public:
     static constexpr float CellSize = 0.5f;
+    static constexpr int Fold = 32;  // buckets per axis: 16 units before cells share a bucket
+
+    PointGrid() : heads_(Fold * Fold, None) {}
 
     int Insert(Vec2 at, T value) {
         int slot;
@@ -34,144 +38,75 @@ public:
             slot = free_.back();
             free_.pop_back();
         }
-        points_[slot] = {at, value, KeyOf(at), 0};
-        Enter(slot);
+        points_[slot] = {at, value, BucketOf(at), None, None};
+        Link(slot);
         return slot;
     }
     void Move(int slot, Vec2 at) {
         Point& p = points_[slot];
         p.At = at;
-        uint64_t key = KeyOf(at);
-        if (key == p.Cell) return;
-        Leave(slot);
-        p.Cell = key;
-        Enter(slot);
+        int bucket = BucketOf(at);
+        if (bucket == p.Bucket) return;
+        Unlink(slot);
+        p.Bucket = bucket;
+        Link(slot);
     }
     void Erase(int slot) {
-        Leave(slot);
+        Unlink(slot);
         free_.push_back(slot);
     }
+    Vec2 At(int slot) const { return points_[slot].At; }
     void Clear() {
         points_.clear();
         free_.clear();
-        cells_.clear();
-        table_.clear();
+        std::fill(heads_.begin(), heads_.end(), None);
     }
 
-    // f(at, value) for every point in the cells that reach within `distance` of `p`.
+    // f(at, value) for every point in the buckets of the cells that reach within `distance` of `p`.
     template <class F>
     void ForEachNear(Vec2 p, float distance, F&& f) const {
         // The margin covers rounding in the callers' distance tests.
         float r = distance * 1.001f + 1e-4f * (1 + std::abs(p.x) + std::abs(p.y));
-        int64_t x0 = Coord(p.x - r), x1 = Coord(p.x + r), y0 = Coord(p.y - r), y1 = Coord(p.y + r);
-        if (!(r < HugeDistance) || (x1 - x0 + 1) * (y1 - y0 + 1) > static_cast<int64_t>(cells_.size())) {
-            for (const Cell& cell : cells_) Offer(cell, f);
-            return;
-        }
+        int64_t x0 = Coord(p.x - r), y0 = Coord(p.y - r);
+        int64_t x1 = std::min(Coord(p.x + r), x0 + Fold - 1), y1 = std::min(Coord(p.y + r), y0 + Fold - 1);
         for (int64_t y = y0; y <= y1; ++y) {
             for (int64_t x = x0; x <= x1; ++x) {
-                int c = Find(Pack(x, y));
-                if (c >= 0) Offer(cells_[c], f);
+                for (int s = heads_[Bucket(x, y)]; s != None; s = points_[s].Next) f(points_[s].At, std::as_const(points_[s].Value));
             }
         }
     }
 
 private:
-    static constexpr float HugeDistance = 1e6f;
-    static constexpr int Empty = -1;
+    static constexpr int None = -1;
     struct Point {
         Vec2 At;
         T Value;
-        uint64_t Cell;
-        int IndexInCell;
-    };
-    struct Cell {
-        uint64_t Key;
-        std::vector<int> Slots;
+        int Bucket, Prev, Next;
     };
 
-    static int64_t Coord(float v) { return static_cast<int64_t>(std::floor(std::clamp(v / CellSize, -1e9f, 1e9f))); }
-    static uint64_t Pack(int64_t x, int64_t y) {
-        return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(y);
+    // NaN lands in cell 0: it is never within any distance, so any bucket will do.
+    static int64_t Coord(float v) {
+        return v == v ? static_cast<int64_t>(std::floor(std::clamp(v / CellSize, -1e9f, 1e9f))) : 0;
     }
-    static uint64_t KeyOf(Vec2 at) { return Pack(Coord(at.x), Coord(at.y)); }
+    static int Bucket(int64_t x, int64_t y) { return static_cast<int>((x & (Fold - 1)) + (y & (Fold - 1)) * Fold); }
+    static int BucketOf(Vec2 at) { return Bucket(Coord(at.x), Coord(at.y)); }
 
-    std::size_t Home(uint64_t key) const { return (key * 0x9E3779B97F4A7C15ull) >> shift_; }
-    std::size_t Next(std::size_t i) const { return (i + 1) & (table_.size() - 1); }
-    // The table position holding `key`, or the empty one where it would go.
-    std::size_t Probe(uint64_t key) const {
-        std::size_t i = Home(key);
-        while (table_[i] != Empty && cells_[table_[i]].Key != key) i = Next(i);
-        return i;
+    void Link(int slot) {
+        Point& p = points_[slot];
+        p.Prev = None;
+        p.Next = heads_[p.Bucket];
+        if (p.Next != None) points_[p.Next].Prev = slot;
+        heads_[p.Bucket] = slot;
     }
-    int Find(uint64_t key) const { return table_.empty() ? Empty : table_[Probe(key)]; }
-
-    void Enter(int slot) {
-        uint64_t key = points_[slot].Cell;
-        int c = Find(key);
-        if (c == Empty) c = AddCell(key);
-        std::vector<int>& cell = cells_[c].Slots;
-        points_[slot].IndexInCell = static_cast<int>(cell.size());
-        cell.push_back(slot);
-    }
-    void Leave(int slot) {
-        std::size_t at = Probe(points_[slot].Cell);
-        std::vector<int>& cell = cells_[table_[at]].Slots;
-        int last = cell.back();
-        cell[points_[slot].IndexInCell] = last;
-        points_[last].IndexInCell = points_[slot].IndexInCell;
-        cell.pop_back();
-        if (cell.empty()) RemoveCell(at);
-    }
-    int AddCell(uint64_t key) {
-        if ((cells_.size() + 1) * 2 > table_.size()) Rehash(std::max<std::size_t>(16, table_.size() * 2));
-        int c = static_cast<int>(cells_.size());
-        cells_.push_back({key, {}});
-        if (!spare_.empty()) {
-            cells_.back().Slots.swap(spare_.back());
-            spare_.pop_back();
-        }
-        table_[Probe(key)] = c;
-        return c;
-    }
-    // Backward-shift deletion keeps every probe chain unbroken without tombstones.
-    void RemoveCell(std::size_t at) {
-        int c = table_[at];
-        for (std::size_t hole = at, j = Next(at);; j = Next(j)) {
-            if (table_[j] == Empty) {
-                table_[hole] = Empty;
-                break;
-            }
-            std::size_t home = Home(cells_[table_[j]].Key);
-            bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
-            if (stays) continue;
-            table_[hole] = table_[j];
-            hole = j;
-        }
-        spare_.push_back(std::move(cells_[c].Slots));
-        int last = static_cast<int>(cells_.size()) - 1;
-        if (c != last) {
-            table_[Probe(cells_[last].Key)] = c;
-            cells_[c] = std::move(cells_[last]);
-        }
-        cells_.pop_back();
-    }
-    void Rehash(std::size_t size) {
-        table_.assign(size, Empty);
-        shift_ = 64 - std::countr_zero(size);
-        for (std::size_t c = 0; c < cells_.size(); ++c) table_[Probe(cells_[c].Key)] = static_cast<int>(c);
-    }
-    template <class F>
-    void Offer(const Cell& cell, F& f) const {
-        for (int s : cell.Slots) f(points_[s].At, std::as_const(points_[s].Value));
+    void Unlink(int slot) {
+        Point& p = points_[slot];
+        (p.Prev != None ? points_[p.Prev].Next : heads_[p.Bucket]) = p.Next;
+        if (p.Next != None) points_[p.Next].Prev = p.Prev;
     }
 
     std::vector<Point> points_;
     std::vector<int> free_;
-    std::vector<Cell> cells_;
-    std::vector<std::vector<int>> spare_;  // emptied cells' storage, reused
-    std::vector<int> table_;
-    int shift_ = 64;
+    std::vector<int> heads_;
 };
 
 // Every add and removal goes through here, and each listed zombie's transform reports its moves,
@@ -223,7 +158,11 @@ private:
         int Slot;
         Entry(ZombieField* field, Zombie& zombie, Transform& trans, uint64_t sequence);
         bool Live() const;
-        void TransformChanged() override { Field->grid_.Move(Slot, Trans->Position().XY()); }
+        // Turns are reported too; they leave the point where it is.
+        void TransformChanged() override {
+            Vec2 at = Trans->Position().XY();
+            if (!(at == Field->grid_.At(Slot))) Field->grid_.Move(Slot, at);
+        }
     };
     void Drop(std::size_t index);
 
