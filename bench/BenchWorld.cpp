@@ -66,8 +66,9 @@ void BenchWorld::FillZombies(std::size_t count) {
         run.ZombieList.emplace_back(z.Get<Zombie>());
     }
     while (run.ZombieList.size() > count) {
-        if (Zombie* z = run.ZombieList.back().Get()) world.Destroy(z->Object());
-        run.ZombieList.pop_back();
+        Zombie* z = run.ZombieList.back().Get();
+        world.Destroy(z->Object());
+        run.ZombieList.Remove(*z);
     }
 }
 

@@ -1,11 +1,21 @@
-// Per-frame logic and drawing of the run scene with N zombies.
+// Per-frame logic and drawing of the run scene with N zombies, and the same zombie work as a
+// bare loop over plain structs, as the floor that the scene's logic is measured against.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <vector>
+
 #include "BenchWorld.h"
+#include "Ratios.h"
+#include "enemies/ZombieField.h"
+#include "platform/random/Random.h"
+#include "platform/render/SpriteLibrary.h"
 #include "run/PlayerMovementNew.h"
 
 namespace hd {
 namespace {
+
+constexpr int LayoutFrames = 60;
 
 BenchWorld& Shared() {
     static BenchWorld world;
@@ -19,7 +29,7 @@ void RunLogic(benchmark::State& state) {
     auto n = static_cast<std::size_t>(state.range(0));
     int frame = 0;
     for (auto _ : state) {
-        if (frame++ % 60 == 0) {
+        if (frame++ % LayoutFrames == 0) {
             state.PauseTiming();
             w.FillZombies(0);
             w.Logic();
@@ -29,8 +39,111 @@ void RunLogic(benchmark::State& state) {
         }
         w.Logic();
     }
-    state.counters["ns_per_zombie"] =
-        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_zombie"] = benchmark::Counter(
+        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// What a zombie does in a frame, on plain data: turn, probe, step, animate, range and the
+// overlap question on the same kind of grid, with the same ray casts into the same physics.
+class BareField {
+public:
+    explicit BareField(Vec2 character) : character_(character), clip_(SpriteLibrary::FindClip("Zombie Skin 0")) {}
+
+    void Layout(std::size_t n) {
+        zombies_.clear();
+        grid_.Clear();
+        for (std::size_t i = 0; i < n; ++i) {
+            Vec2 at = character_ + Rotate({Random::Range(2.0f, 9.0f), 0}, Random::Range(0.0f, 360.0f));
+            float bearing = std::atan2(character_.y - at.y, character_.x - at.x) * RadToDeg;
+            BareZombie z{at, bearing, Random::Range(0.375f, 0.75f), Random::Range(0.75f, 1.5f)};
+            z.Slot = grid_.Insert(at, static_cast<uint32_t>(i));
+            zombies_.push_back(z);
+        }
+    }
+
+    void Frame(float dt) {
+        for (uint32_t i = 0; i < zombies_.size(); ++i) {
+            BareZombie& z = zombies_[i];
+            if (!z.Listed) continue;
+            Steer(z, dt);
+            Animate(z, dt);
+            Range(i, z);
+        }
+    }
+
+private:
+    struct BareZombie {
+        Vec2 At;
+        float Rotation, Speed, Turn;
+        float AnimTime = 0;
+        const Sprite* Shown = nullptr;
+        int Slot = -1;
+        bool Listed = true;
+    };
+
+    void Steer(BareZombie& z, float dt) const {
+        float bearing = std::atan2(character_.y - z.At.y, character_.x - z.At.x) * RadToDeg;
+        z.Rotation = BlendRotation(z.Rotation, bearing, z.Turn * dt);
+        Vec2 forward = Rotate({1, 0}, z.Rotation);
+        float probe = 10 * dt;
+        Vec2 step;
+        if (!Physics::RayCast(z.At, forward, probe, 1)) {
+            step = forward;
+        } else if (Vec2 left = Rotate({0, 1}, z.Rotation); !Physics::RayCast(z.At, left, probe, 1)) {
+            step = left;
+        } else if (!Physics::RayCast(z.At, -left, probe, 1)) {
+            step = -left;
+        } else {
+            return;
+        }
+        z.At = z.At + step * (z.Speed * dt);
+        grid_.Move(z.Slot, z.At);
+    }
+
+    void Animate(BareZombie& z, float dt) const {
+        if (!clip_ || clip_->Frames.empty()) return;
+        auto count = static_cast<long long>(clip_->Frames.size());
+        z.AnimTime = std::fmod(z.AnimTime + dt, static_cast<float>(count) / clip_->Fps);
+        z.Shown = clip_->Frames[static_cast<std::size_t>(static_cast<long long>(z.AnimTime * clip_->Fps) % count)];
+    }
+
+    void Range(uint32_t i, BareZombie& z) {
+        float d = (z.At - character_).Length();
+        if (d >= 11) return Unlist(z);
+        if (d <= 0.3f) return;
+        uint32_t first = UINT32_MAX;
+        grid_.ForEachNear(z.At, 0.1f, [&](Vec2 at, uint32_t j) {
+            if (j != i && j < first && zombies_[j].Listed && (at - z.At).Length() < 0.1f) first = j;
+        });
+        if (first != UINT32_MAX) Unlist(z);
+    }
+
+    void Unlist(BareZombie& z) {
+        z.Listed = false;
+        grid_.Erase(z.Slot);
+    }
+
+    Vec2 character_;
+    const AnimationClip* clip_;
+    std::vector<BareZombie> zombies_;
+    mutable PointGrid<uint32_t> grid_;
+};
+
+void BareLogic(benchmark::State& state) {
+    BenchWorld& w = Shared();
+    BareField field(w.Run().VarTransform->Position().XY());
+    auto n = static_cast<std::size_t>(state.range(0));
+    int frame = 0;
+    for (auto _ : state) {
+        if (frame++ % LayoutFrames == 0) {
+            state.PauseTiming();
+            field.Layout(n);
+            state.ResumeTiming();
+        }
+        field.Frame(1.0f / 60);
+    }
+    state.counters["ns_per_zombie"] = benchmark::Counter(
+        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void RunDraw(benchmark::State& state) {
@@ -41,9 +154,11 @@ void RunDraw(benchmark::State& state) {
 }
 
 BENCHMARK(RunLogic)->Arg(100)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BareLogic)->Arg(100)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RunDraw)->Arg(100)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
+
+const bool ratios = AddRatio("logic per zombie, 3000 vs 300", "RunLogic/3000", "RunLogic/300", 1.5, 3000, 300) &&
+                    AddRatio("logic 300 zombies vs bare loop", "RunLogic/300", "BareLogic/300", 1.5);
 
 }  // namespace
 }  // namespace hd
-
-BENCHMARK_MAIN();

@@ -31,21 +31,16 @@ void Shield::FrameUpdate() {
 }
 
 void Shield::StrikeZombies(Vec3 centre, float reach, TemplateRef hitSprite) {
-    std::vector<Ref<Zombie>>& list = PlayerMovementNew::PlayerVar->ZombieList;
+    ZombieField& list = PlayerMovementNew::PlayerVar->ZombieList;
     World& world = World::Current();
-    for (std::size_t i = 0; i < list.size();) {
-        Zombie* z = list[i].Get();
-        if (!z || Distance2D(centre, z->VarTransform->Position()) > reach) {
-            ++i;
-            continue;
-        }
+    for (Zombie* z : list.Within(centre, reach)) {
         if (hitSprite) {
             SceneObject& hit = world.Clone(*hitSprite, z->VarTransform->Position(), z->VarTransform->Rotation());
             ShieldZomSprite* sprite = hit.Get<ShieldZomSprite>();
             if (sprite && sprite->OwnSprite && z->OwnSprite) sprite->OwnSprite->SetSprite(z->OwnSprite->Sprite);
         }
         if (z->VarGO) world.Destroy(*z->VarGO);
-        list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+        list.Remove(*z);
     }
 }
 

@@ -48,28 +48,30 @@ void Zombie::FrameUpdate() {
 
 void Zombie::Steer() {
     PlayerMovementNew& run = *PlayerMovementNew::PlayerVar;
+    // Resolved once: every arrow on a reference is a look-up, and this runs for every zombie.
+    Transform& me = *VarTransform;
     float dt = Clock::FrameTime();
-    run.TempFloat = BearingDegrees(VarTransform->Position(), run.VarTransform->Position());
-    VarTransform->SetRotation(BlendRotation(VarTransform->Rotation(), run.TempFloat, TurnSpeed * dt));
-    Vec2 at = VarTransform->Position().XY();
+    run.TempFloat = BearingDegrees(me.Position(), run.VarTransform->Position());
+    me.SetRotation(BlendRotation(me.Rotation(), run.TempFloat, TurnSpeed * dt));
+    Vec2 at = me.Position().XY();
     float probe = 10 * dt;
-    Vec2 forward = VarTransform->Right(), left = VarTransform->Up();
     Vec3 step;
-    if (!Physics::RayCast(at, forward, probe, ObjectLayerMask)) {
+    if (!Physics::RayCast(at, me.Right(), probe, ObjectLayerMask)) {
         step = {1, 0, 0};
-    } else if (!Physics::RayCast(at, left, probe, ObjectLayerMask)) {
+    } else if (Vec2 left = me.Up(); !Physics::RayCast(at, left, probe, ObjectLayerMask)) {
         step = {0, 1, 0};
     } else if (!Physics::RayCast(at, -left, probe, ObjectLayerMask)) {
         step = {0, -1, 0};
     } else {
         return;
     }
-    VarTransform->Translate(step * (MovementSpeed * dt));
+    me.Translate(step * (MovementSpeed * dt));
 }
 
 void Zombie::Range() {
     PlayerMovementNew& run = *PlayerMovementNew::PlayerVar;
-    Vec3 here = VarTransform->Position();
+    Transform& me = *VarTransform;
+    Vec3 here = me.Position();
     run.TempFloat = Distance2D(run.VarTransform->Position(), here);
     float d = run.TempFloat;
     if (d >= 11) {
@@ -87,19 +89,12 @@ void Zombie::Range() {
         run.Death();
         return;
     }
-    for (const Ref<Zombie>& other : run.ZombieList) {
-        Zombie* z = other.Get();
-        if (!z || z->VarTransform == VarTransform) continue;
-        if (Distance2D(z->VarTransform->Position(), here) < 0.1f) {
-            RemoveSelf();
-            return;
-        }
-    }
+    if (run.ZombieList.FirstCloserThan(here, 0.1f, &me)) RemoveSelf();
 }
 
 void Zombie::RemoveSelf() {
     PlayerMovementNew& run = *PlayerMovementNew::PlayerVar;
-    std::erase_if(run.ZombieList, [this](const Ref<Zombie>& z) { return z.Is(this); });
+    run.ZombieList.Remove(*this);
     if (VarGO) World::Current().Destroy(*VarGO);
 }
 

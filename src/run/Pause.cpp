@@ -96,10 +96,10 @@ void PlayerMovementNew::Revive() {
         VarTransform->Translate({StepOutOfObstacle(0.3f), 0, 0});
     }
     World& world = World::Current();
-    while (!ZombieList.empty()) {
-        if (Zombie* z = ZombieList.back().Get(); z && z->VarGO) world.Destroy(*z->VarGO);
-        ZombieList.pop_back();
+    for (auto z = ZombieList.List().rbegin(); z != ZombieList.List().rend(); ++z) {
+        if (*z && (*z)->VarGO) world.Destroy(*(*z)->VarGO);
     }
+    ZombieList.clear();
     float now = static_cast<float>(Clock::Now());
     StartTime += now - DeathTime;
     Dying = false;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "enemies/ZombieField.h"
 #include "platform/physics/Physics.h"
 #include "platform/scene/Ref.h"
 
@@ -90,7 +91,7 @@ public:
     bool AllOrNothingCheck = false;
     bool Walking = false;
     const Sprite* CurrentStanding = nullptr;
-    std::vector<Ref<Zombie>> ZombieList;
+    ZombieField ZombieList;
     std::vector<Ref<SpawnedObject>> SpawnedObjectsList;
     std::vector<int> ActiveZombieSkins;
     bool Dying = false;

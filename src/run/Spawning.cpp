@@ -18,9 +18,7 @@ Vec3 PlayerMovementNew::SpawnPoint() {
 }
 
 bool PlayerMovementNew::ClearOfZombies(Vec3 p, float clearance) const {
-    return std::none_of(ZombieList.begin(), ZombieList.end(), [&](const Ref<Zombie>& z) {
-        return z && Distance2D(z->Trans().Position(), p) < clearance;
-    });
+    return !ZombieList.FirstCloserThan(p, clearance);
 }
 
 void PlayerMovementNew::ObstacleSpawning() {

@@ -12,6 +12,17 @@
 #include "platform/time/Clock.h"
 
 namespace hd {
+namespace {
+
+// fmod(t, period), without the call in the usual case of at most one period past: there t -
+// period is exact, as fmod is.
+float Wrap(float t, float period) {
+    if (t >= 0 && t < period) return t;
+    if (t >= period && t < 2 * period) return t - period;
+    return std::fmod(t, period);
+}
+
+}  // namespace
 
 void Animator::Play(std::string_view state) {
     const AnimationClip* clip = SpriteLibrary::FindClip(state);
@@ -33,11 +44,20 @@ void Animator::FrameUpdate() {
     auto count = static_cast<long long>(clip_->Frames.size());
     time_ += Clock::FrameTime() * Speed;
     // Keeps the time small so that a clip looping for hours stays exact.
-    if (clip_->Loop && clip_->Fps > 0) time_ = std::fmod(time_, static_cast<float>(count) / clip_->Fps);
+    if (clip_->Loop && clip_->Fps > 0) time_ = Wrap(time_, static_cast<float>(count) / clip_->Fps);
     auto frame = static_cast<long long>(std::floor(time_ * clip_->Fps));
-    frame = clip_->Loop ? ((frame % count) + count) % count : std::clamp(frame, 0LL, count - 1);
-    if (auto* renderer = Object().Get<SpriteRenderer>())
-        renderer->Sprite = clip_->Frames[static_cast<std::size_t>(frame)];
+    if (frame < 0 || frame >= count) {
+        frame = clip_->Loop ? ((frame % count) + count) % count : std::clamp(frame, 0LL, count - 1);
+    }
+    if (SpriteRenderer* renderer = Renderer()) renderer->Sprite = clip_->Frames[static_cast<std::size_t>(frame)];
+}
+
+SpriteRenderer* Animator::Renderer() {
+    if (rendererOf_ != &Object()) {
+        renderer_ = Object().Get<SpriteRenderer>();
+        if (renderer_) rendererOf_ = &Object();
+    }
+    return renderer_;
 }
 
 }  // namespace hd

@@ -9,6 +9,8 @@
 
 namespace hd {
 
+class SpriteRenderer;
+
 class Animator : public ComponentBase<Animator> {
 public:
     float Speed = 1;
@@ -21,9 +23,14 @@ public:
     void FrameUpdate() override;
 
 private:
+    SpriteRenderer* Renderer();
+
     std::string state_;
     const AnimationClip* clip_ = nullptr;
     float time_ = 0;
+    // Components stay with their object for its life; a copy made for a clone looks again.
+    SpriteRenderer* renderer_ = nullptr;
+    const SceneObject* rendererOf_ = nullptr;
 };
 
 }  // namespace hd
