@@ -88,9 +88,12 @@ void Renderer::Collect(const View& view) {
     });
 }
 
-bool Renderer::CoveredAlready(const hd::Sprite& sprite, Vec2 corner, Color tint) {
+bool Renderer::CoveredAlready(const hd::Sprite& sprite, Vec2 corner, Vec2 farCorner, Color tint) {
     // Overlapping tiled segments put identical tiles on the same spot; one of them is enough.
-    TileKey key{&sprite, std::lround(corner.x * 1000), std::lround(corner.y * 1000), tint};
+    // Both corners count: a piece cut by a segment's edge can share its first corner with a
+    // whole tile of the next segment.
+    auto milli = [](float v) { return std::lround(v * 1000); };
+    TileKey key{&sprite, milli(corner.x), milli(corner.y), milli(farCorner.x), milli(farCorner.y), tint};
     if (std::find(drawnTiles_.begin(), drawnTiles_.end(), key) != drawnTiles_.end()) return true;
     drawnTiles_.push_back(key);
     return false;
@@ -129,7 +132,7 @@ void Renderer::DrawTiles(const Placement& p, const View& view) {
             float x0 = std::max(edgeX(i), l.x), x1 = std::min(edgeX(i + 1), l.x + l.w);
             if (x1 <= x0 || y1 <= y0) continue;
             ImageArea area{(x0 - edgeX(i)) / tw, (y0 - edgeY(j)) / th, (x1 - edgeX(i)) / tw, (y1 - edgeY(j)) / th};
-            if (CoveredAlready(sprite, p.ToWorld({x0, y0}), p.Sprite->Tint)) continue;
+            if (CoveredAlready(sprite, p.ToWorld({x0, y0}), p.ToWorld({x1, y1}), p.Sprite->Tint)) continue;
             DrawCell(p, view, {x0, y0, x1 - x0, y1 - y0}, area, true);
         }
     }

@@ -54,7 +54,7 @@ private:
 
     void Collect(const View& view);
     void DrawPlacement(const Placement& p, const View& view);
-    bool CoveredAlready(const hd::Sprite& sprite, Vec2 corner, Color tint);
+    bool CoveredAlready(const hd::Sprite& sprite, Vec2 corner, Vec2 farCorner, Color tint);
     void DrawTiles(const Placement& p, const View& view);
     void DrawCell(const Placement& p, const View& view, Rect cell, ImageArea area, bool joined);
     void DrawLayers();
@@ -63,7 +63,7 @@ private:
     std::vector<Placement> visible_;
     struct TileKey {
         const hd::Sprite* Sprite;
-        long X, Y;
+        long X0, Y0, X1, Y1;
         Color Tint;
         bool operator==(const TileKey&) const = default;
     };
