@@ -222,6 +222,7 @@ bool RenderDevice::SoftwareCopy(SDL_Texture* texture, const Vec2 (&corners)[4], 
         return true;
     }
     SDL_Rect src = SourceRect(texture, uv);
+    MatchSourceAndTarget(texture, src, target, upright);
     SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(texture, c.a);
     if (target.Angle == 0 && target.Flip == SDL_FLIP_NONE) {
@@ -257,6 +258,28 @@ RenderDevice::CopyTarget RenderDevice::TurnedTarget(const Vec2 (&corners)[4]) {
     return {{c.x - w / 2, ScreenHeight - c.y - h / 2, w, h},
             90 - std::atan2(ey.y, ey.x) * RadToDeg,
             mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE};
+}
+
+// A copy whose size differs from its source by a pixel or less is made 1:1, which the software
+// renderer does without its scaling pass: upright copies, whose edges are shared with their
+// neighbours, take a pixel more or less of the image (the atlas padding is there for that);
+// turned ones, which stand alone, change size by under a pixel about their centre.
+void RenderDevice::MatchSourceAndTarget(SDL_Texture* texture, SDL_Rect& src, CopyTarget& target, bool upright) const {
+    float sx = static_cast<float>(viewport_.w) / ScreenWidth, sy = static_cast<float>(viewport_.h) / ScreenHeight;
+    float w = target.Dst.w * sx, h = target.Dst.h * sy;
+    if (std::abs(w - static_cast<float>(src.w)) > 1 || std::abs(h - static_cast<float>(src.h)) > 1) return;
+    if (upright) {
+        int tw = 0, th = 0;
+        SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+        int pw = static_cast<int>(w), ph = static_cast<int>(h);
+        if (pw < 1 || ph < 1 || src.x + pw > tw || src.y + ph > th) return;
+        src.w = pw;
+        src.h = ph;
+        return;
+    }
+    SDL_FRect& dst = target.Dst;
+    float nw = (static_cast<float>(src.w) + 0.25f) / sx, nh = (static_cast<float>(src.h) + 0.25f) / sy;
+    dst = {dst.x + (dst.w - nw) / 2, dst.y + (dst.h - nh) / 2, nw, nh};
 }
 
 SDL_Rect RenderDevice::SourceRect(SDL_Texture* texture, const SDL_FPoint (&uv)[4]) {
@@ -302,8 +325,7 @@ void RenderDevice::DrawSprite(const Sprite& sprite, Vec2 center, Vec2 size, floa
 void RenderDevice::DrawSliced(const Sprite& sprite, Rect rect, Color tint) {
     if (sprite.W <= 0 || sprite.H <= 0) return;
     float w = static_cast<float>(sprite.W), h = static_cast<float>(sprite.H);
-    float left = static_cast<float>(sprite.Border[0]), top = static_cast<float>(sprite.Border[1]);
-    float right = static_cast<float>(sprite.Border[2]), bottom = static_cast<float>(sprite.Border[3]);
+    float left = sprite.Border[0], top = sprite.Border[1], right = sprite.Border[2], bottom = sprite.Border[3];
     // Borders keep the sprite's own scale, shrunk together when the rect is too small for them.
     float ux = sprite.Size.x / w, uy = sprite.Size.y / h;
     float kx = std::min(1.0f, rect.w / std::max((left + right) * ux, 1e-6f));

@@ -100,6 +100,7 @@ private:
     CopyTarget UprightTarget(const Vec2 (&corners)[4]) const;
     static CopyTarget TurnedTarget(const Vec2 (&corners)[4]);
     static SDL_Rect SourceRect(SDL_Texture* texture, const SDL_FPoint (&uv)[4]);
+    void MatchSourceAndTarget(SDL_Texture* texture, SDL_Rect& src, CopyTarget& target, bool upright) const;
     void Flush();
     bool ClipEmpty() const;
     void ApplyClip();
