@@ -20,7 +20,7 @@ std::vector<Ratio>& Ratios() {
     return ratios;
 }
 
-// Repetitions of one benchmark are averaged.
+// CPU time, which other load on the machine disturbs less; repetitions are averaged.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -28,7 +28,7 @@ public:
         for (const Run& r : runs) {
             if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
             Sum& s = times_[r.benchmark_name()];
-            s.Total += r.GetAdjustedRealTime() * Seconds(r.time_unit);
+            s.Total += r.GetAdjustedCPUTime() * Seconds(r.time_unit);
             ++s.Count;
         }
     }

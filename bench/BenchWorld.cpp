@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "app/Autoplay.h"
 #include "enemies/Zombie.h"
 #include "platform/audio/AudioLibrary.h"
 #include "platform/random/Random.h"
@@ -15,6 +16,11 @@
 #include "run/PlayerMovementNew.h"
 
 namespace hd {
+
+BenchWorld& BenchWorld::Shared() {
+    static BenchWorld world;
+    return world;
+}
 
 BenchWorld::BenchWorld() {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -38,6 +44,10 @@ BenchWorld::BenchWorld() {
     SaveAndLoad::Services = nullptr;
     world.LoadSceneNow(0);
     world.Frame(0);
+}
+
+void BenchWorld::QuietRun() {
+    if (quiet_) return;
     world.LoadSceneNow(1);
     world.Frame(0);
     PlayerMovementNew& run = Run();
@@ -46,6 +56,17 @@ BenchWorld::BenchWorld() {
     // A shield without its bubble: contact never ends the run, and nothing is destroyed.
     run.AbilityNum = 4;
     run.UsingAbility = true;
+    quiet_ = true;
+}
+
+void BenchWorld::PlayFor(double seconds, uint64_t seed) {
+    Random::Seed(seed);
+    world.LoadSceneNow(1);
+    quiet_ = false;
+    Autoplay player(world);
+    world.AddSystem(&player);
+    for (double t = 0; t < seconds; t += 1.0 / 60) Logic();
+    world.RemoveSystem(&player);
 }
 
 BenchWorld::~BenchWorld() {
@@ -69,6 +90,15 @@ void BenchWorld::FillZombies(std::size_t count) {
         Zombie* z = run.ZombieList.back().Get();
         world.Destroy(z->Object());
         run.ZombieList.Remove(*z);
+    }
+}
+
+void BenchWorld::AddZombies(std::size_t count, Rect area) {
+    PlayerMovementNew& run = Run();
+    for (std::size_t i = 0; i < count; ++i) {
+        Vec3 at{Random::Range(area.x, area.x + area.w), Random::Range(area.y, area.y + area.h), 0};
+        SceneObject& z = world.Clone(*content->Run().Zombie, at, Random::Range(0.0f, 360.0f));
+        run.ZombieList.emplace_back(z.Get<Zombie>());
     }
 }
 

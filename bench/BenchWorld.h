@@ -1,6 +1,7 @@
 // The run scene, headless, with pixels and a software renderer, for benchmarks.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "content/ContentLibrary.h"
@@ -17,11 +18,21 @@ class PlayerMovementNew;
 
 class BenchWorld {
 public:
+    // The one world of the benchmark process: a world must be the current one while it runs.
+    static BenchWorld& Shared();
+
     BenchWorld();
     ~BenchWorld();
 
+    // A fresh run in which zombies neither spawn nor end it, with no obstacles: the field
+    // holds what the benchmark puts there. Kept until PlayFor.
+    void QuietRun();
+    // A fresh ordinary run played by the autoplayer for `seconds` of game time, undrawn.
+    void PlayFor(double seconds, uint64_t seed);
     // Keeps exactly `count` zombies on the field, between 2 and 9 units from the character.
     void FillZombies(std::size_t count);
+    // Adds `count` zombies at random points of `area` (world units).
+    void AddZombies(std::size_t count, Rect area);
     // One frame of logic (no drawing).
     void Logic() { world.Frame(1.0 / 60.0); }
     void Draw() { renderer->Draw(); }
@@ -34,6 +45,9 @@ public:
     std::unique_ptr<Renderer> renderer;
     UiSystem ui;
     std::unique_ptr<ContentLibrary> content;
+
+private:
+    bool quiet_ = false;
 };
 
 }  // namespace hd

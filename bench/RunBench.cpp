@@ -17,15 +17,11 @@ namespace {
 
 constexpr int LayoutFrames = 60;
 
-BenchWorld& Shared() {
-    static BenchWorld world;
-    return world;
-}
-
 // The field is laid out afresh every second of game time, before the zombies bunch up on
 // the character; the first frame of a layout (clones not yet started) is not timed.
 void RunLogic(benchmark::State& state) {
-    BenchWorld& w = Shared();
+    BenchWorld& w = BenchWorld::Shared();
+    w.QuietRun();
     auto n = static_cast<std::size_t>(state.range(0));
     int frame = 0;
     for (auto _ : state) {
@@ -130,7 +126,8 @@ private:
 };
 
 void BareLogic(benchmark::State& state) {
-    BenchWorld& w = Shared();
+    BenchWorld& w = BenchWorld::Shared();
+    w.QuietRun();
     BareField field(w.Run().VarTransform->Position().XY());
     auto n = static_cast<std::size_t>(state.range(0));
     int frame = 0;
@@ -147,7 +144,8 @@ void BareLogic(benchmark::State& state) {
 }
 
 void RunDraw(benchmark::State& state) {
-    BenchWorld& w = Shared();
+    BenchWorld& w = BenchWorld::Shared();
+    w.QuietRun();
     w.FillZombies(static_cast<std::size_t>(state.range(0)));
     w.Logic();
     for (auto _ : state) w.Draw();

@@ -8,7 +8,8 @@ namespace hd {
 
 class Camera : public ComponentBase<Camera> {
 public:
-    float OrthographicSize = 4;  // half the view height in world units
+    static constexpr float DefaultOrthographicSize = 4;
+    float OrthographicSize = DefaultOrthographicSize;  // half the view height in world units
     bool IsMain = false;
 
     // The first active, enabled camera marked main, or null.

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "platform/render/SdlColor.h"
+#include "platform/render/SoftwareBlit.h"
 #include "platform/render/TextCache.h"
 
 namespace hd {
@@ -127,12 +128,15 @@ int RenderDevice::AddPage(SDL_Surface* surface) {
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     // Filtering in software costs more than the copy itself; headless frames are for checks.
     SDL_SetTextureScaleMode(texture, software_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-    pages_.push_back({texture, surface->w, surface->h});
+    pages_.push_back({texture, surface->w, surface->h, target_ ? SDL_DuplicateSurface(surface) : nullptr});
     return static_cast<int>(pages_.size()) - 1;
 }
 
 void RenderDevice::ClearPages() {
-    for (const Page& p : pages_) SDL_DestroyTexture(p.Texture);
+    for (const Page& p : pages_) {
+        SDL_DestroyTexture(p.Texture);
+        SDL_FreeSurface(p.Pixels);
+    }
     pages_.clear();
     batchTexture_ = nullptr;
     vertices_.clear();
@@ -217,11 +221,27 @@ bool RenderDevice::SoftwareCopy(SDL_Texture* texture, const Vec2 (&corners)[4], 
     ++stats_.DrawCalls;
     SDL_Color c = ToSdl(tint);
     if (!texture) {
+        if (capture_) Record({.What = DrawRecord::Kind::Fill, .Dst = target.Dst, .Tint = c});
         SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
         SDL_RenderFillRectF(renderer_, &target.Dst);
         return true;
     }
     SDL_Rect src = SourceRect(texture, uv);
+    MatchSourceAndTarget(texture, src, target, upright);
+    if (capture_) Record({.Texture = texture, .Src = src, .Dst = target.Dst, .Angle = target.Angle, .Flip = target.Flip, .Tint = c});
+    // Off screen the copy is made here, into the target's pixels: SDL's software renderer makes
+    // and frees intermediate surfaces for every copy, which costs several times the copy.
+    if (const SDL_Surface* pixels = target_ ? PixelsOf(texture) : nullptr) {
+        SDL_RenderFlush(renderer_);
+        float sx = static_cast<float>(viewport_.w) / ScreenWidth, sy = static_cast<float>(viewport_.h) / ScreenHeight;
+        const SDL_FRect& d = target.Dst;
+        SDL_Rect dst{viewport_.x + static_cast<int>(d.x * sx), viewport_.y + static_cast<int>(d.y * sy),
+                     static_cast<int>(d.w * sx), static_cast<int>(d.h * sy)};
+        Blit({pixels, src, dst, target.Angle, (target.Flip & SDL_FLIP_HORIZONTAL) != 0,
+              (target.Flip & SDL_FLIP_VERTICAL) != 0, c, OutputClip()},
+             target_);
+        return true;
+    }
     SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(texture, c.a);
     if (target.Angle == 0 && target.Flip == SDL_FLIP_NONE) {
@@ -259,6 +279,28 @@ RenderDevice::CopyTarget RenderDevice::TurnedTarget(const Vec2 (&corners)[4]) {
             mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE};
 }
 
+// A copy whose size differs from its source by a pixel or less is made 1:1, which the software
+// renderer does without its scaling pass: upright copies, whose edges are shared with their
+// neighbours, take a pixel more or less of the image (the atlas padding is there for that);
+// turned ones, which stand alone, change size by under a pixel about their centre.
+void RenderDevice::MatchSourceAndTarget(SDL_Texture* texture, SDL_Rect& src, CopyTarget& target, bool upright) const {
+    float sx = static_cast<float>(viewport_.w) / ScreenWidth, sy = static_cast<float>(viewport_.h) / ScreenHeight;
+    float w = target.Dst.w * sx, h = target.Dst.h * sy;
+    if (std::abs(w - static_cast<float>(src.w)) > 1 || std::abs(h - static_cast<float>(src.h)) > 1) return;
+    if (upright) {
+        int tw = 0, th = 0;
+        SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+        int pw = static_cast<int>(w), ph = static_cast<int>(h);
+        if (pw < 1 || ph < 1 || src.x + pw > tw || src.y + ph > th) return;
+        src.w = pw;
+        src.h = ph;
+        return;
+    }
+    SDL_FRect& dst = target.Dst;
+    float nw = (static_cast<float>(src.w) + 0.25f) / sx, nh = (static_cast<float>(src.h) + 0.25f) / sy;
+    dst = {dst.x + (dst.w - nw) / 2, dst.y + (dst.h - nh) / 2, nw, nh};
+}
+
 SDL_Rect RenderDevice::SourceRect(SDL_Texture* texture, const SDL_FPoint (&uv)[4]) {
     int tw = 0, th = 0;
     SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
@@ -268,8 +310,32 @@ SDL_Rect RenderDevice::SourceRect(SDL_Texture* texture, const SDL_FPoint (&uv)[4
     return {u0, v0, std::max(u1 - u0, 1), std::max(v1 - v0, 1)};
 }
 
+const SDL_Surface* RenderDevice::PixelsOf(SDL_Texture* texture) const {
+    for (const Page& p : pages_) {
+        if (p.Texture == texture) return p.Pixels;
+    }
+    return nullptr;
+}
+
+// The clip as the software renderer applies it: logical units scaled, inside the viewport.
+SDL_Rect RenderDevice::OutputClip() const {
+    if (clips_.empty()) return viewport_;
+    SDL_Rect logical;
+    SDL_RenderGetClipRect(renderer_, &logical);
+    float sx = static_cast<float>(viewport_.w) / ScreenWidth, sy = static_cast<float>(viewport_.h) / ScreenHeight;
+    SDL_Rect clip{viewport_.x + static_cast<int>(logical.x * sx), viewport_.y + static_cast<int>(logical.y * sy),
+                  static_cast<int>(std::ceil(logical.w * sx)), static_cast<int>(std::ceil(logical.h * sy))};
+    SDL_IntersectRect(&clip, &viewport_, &clip);
+    return clip;
+}
+
+void RenderDevice::Record(DrawRecord record) { capture_->push_back(std::move(record)); }
+
 void RenderDevice::Flush() {
     if (vertices_.empty()) return;
+    if (capture_) {
+        Record({.What = DrawRecord::Kind::Geometry, .Texture = batchTexture_, .Vertices = vertices_, .Indices = indices_});
+    }
     SDL_RenderGeometry(renderer_, batchTexture_, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
                        static_cast<int>(indices_.size()));
     ++stats_.DrawCalls;
@@ -302,8 +368,7 @@ void RenderDevice::DrawSprite(const Sprite& sprite, Vec2 center, Vec2 size, floa
 void RenderDevice::DrawSliced(const Sprite& sprite, Rect rect, Color tint) {
     if (sprite.W <= 0 || sprite.H <= 0) return;
     float w = static_cast<float>(sprite.W), h = static_cast<float>(sprite.H);
-    float left = static_cast<float>(sprite.Border[0]), top = static_cast<float>(sprite.Border[1]);
-    float right = static_cast<float>(sprite.Border[2]), bottom = static_cast<float>(sprite.Border[3]);
+    float left = sprite.Border[0], top = sprite.Border[1], right = sprite.Border[2], bottom = sprite.Border[3];
     // Borders keep the sprite's own scale, shrunk together when the rect is too small for them.
     float ux = sprite.Size.x / w, uy = sprite.Size.y / h;
     float kx = std::min(1.0f, rect.w / std::max((left + right) * ux, 1e-6f));
@@ -338,6 +403,7 @@ void RenderDevice::DrawText(uint64_t cacheKey, const std::vector<TextRun>& runs,
     auto snap = [this](float v) { return std::round(v * scale_) / scale_; };
     SDL_FRect dst{snap(x), snap(ScreenHeight - top), w, h};
     SDL_Color c = ToSdl(colour);
+    if (capture_) Record({.Texture = block.Texture, .Src = {0, 0, block.W, block.H}, .Dst = dst, .Tint = c});
     SDL_SetTextureColorMod(block.Texture, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(block.Texture, c.a);
     SDL_RenderCopyF(renderer_, block.Texture, nullptr, &dst);
@@ -367,6 +433,7 @@ bool RenderDevice::ClipEmpty() const { return !clips_.empty() && (clips_.back().
 
 void RenderDevice::ApplyClip() {
     if (clips_.empty()) {
+        if (capture_) Record({.What = DrawRecord::Kind::Clip});
         SDL_RenderSetClipRect(renderer_, nullptr);
         return;
     }
@@ -375,6 +442,7 @@ void RenderDevice::ApplyClip() {
     int y0 = static_cast<int>(std::lround(ScreenHeight - r.y - r.h)),
         y1 = static_cast<int>(std::lround(ScreenHeight - r.y));
     SDL_Rect clip{x0, y0, std::max(x1 - x0, 1), std::max(y1 - y0, 1)};
+    if (capture_) Record({.What = DrawRecord::Kind::Clip, .Src = clip});
     SDL_RenderSetClipRect(renderer_, &clip);
 }
 

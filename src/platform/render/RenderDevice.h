@@ -30,6 +30,21 @@ struct ImageArea {
     float X0 = 0, Y0 = 0, X1 = 1, Y1 = 1;
 };
 
+// One drawing call as the device hands it to SDL, so that a frame can be replayed without the
+// engine (benchmarks compare the two).
+struct DrawRecord {
+    enum class Kind { Copy, Fill, Geometry, Clip };
+    Kind What = Kind::Copy;
+    SDL_Texture* Texture = nullptr;
+    SDL_Rect Src{};   // texels; for Clip the clip rectangle, empty for none
+    SDL_FRect Dst{};  // screen units, y down
+    double Angle = 0;
+    SDL_RendererFlip Flip = SDL_FLIP_NONE;
+    SDL_Color Tint{255, 255, 255, 255};
+    std::vector<SDL_Vertex> Vertices{};
+    std::vector<int> Indices{};
+};
+
 class RenderDevice : public Painter {
 public:
     static constexpr float ScreenWidth = 1920;
@@ -68,6 +83,9 @@ public:
     SDL_Surface* HeadlessSurface() const { return target_; }
     // How many times text was laid out and rasterised since opening.
     int TextRenders() const;
+    // Appends every SDL drawing call to `records` until called with null.
+    void Capture(std::vector<DrawRecord>* records) { capture_ = records; }
+    SDL_Renderer* Sdl() const { return renderer_; }
 
     // `corners` in screen units: bottom-left, bottom-right, top-right, top-left. Joined quads
     // share edges with others (tiles, slices) and must meet them without cracks.
@@ -85,6 +103,7 @@ private:
     struct Page {
         SDL_Texture* Texture;
         int Width, Height;
+        SDL_Surface* Pixels;  // off-screen only: copied from by hand, see SoftwareCopy
     };
     Vec2 WindowSize() const;
     void UpdateLetterbox();
@@ -100,6 +119,9 @@ private:
     CopyTarget UprightTarget(const Vec2 (&corners)[4]) const;
     static CopyTarget TurnedTarget(const Vec2 (&corners)[4]);
     static SDL_Rect SourceRect(SDL_Texture* texture, const SDL_FPoint (&uv)[4]);
+    void MatchSourceAndTarget(SDL_Texture* texture, SDL_Rect& src, CopyTarget& target, bool upright) const;
+    const SDL_Surface* PixelsOf(SDL_Texture* texture) const;
+    SDL_Rect OutputClip() const;
     void Flush();
     bool ClipEmpty() const;
     void ApplyClip();
@@ -121,6 +143,9 @@ private:
     std::vector<int> indices_;
     std::vector<Rect> clips_;
     DrawStats stats_, lastStats_;
+
+    void Record(DrawRecord record);
+    std::vector<DrawRecord>* capture_ = nullptr;
 
     std::string screenshotPath_;
     bool screenshotOk_ = false;

@@ -88,11 +88,12 @@ void Renderer::Collect(const View& view) {
     });
 }
 
-bool Renderer::CoveredAlready(const hd::Sprite& sprite, Vec2 from, Vec2 to, Color tint) {
+bool Renderer::CoveredAlready(const hd::Sprite& sprite, Vec2 corner, Vec2 farCorner, Color tint) {
     // Overlapping tiled segments put identical tiles on the same spot; one of them is enough.
-    // Both corners count: a tile clipped at a segment's edge is not the whole tile.
+    // Both corners count: a piece cut by a segment's edge can share its first corner with a
+    // whole tile of the next segment.
     auto milli = [](float v) { return std::lround(v * 1000); };
-    TileKey key{&sprite, milli(from.x), milli(from.y), milli(to.x), milli(to.y), tint};
+    TileKey key{&sprite, milli(corner.x), milli(corner.y), milli(farCorner.x), milli(farCorner.y), tint};
     if (std::find(drawnTiles_.begin(), drawnTiles_.end(), key) != drawnTiles_.end()) return true;
     drawnTiles_.push_back(key);
     return false;

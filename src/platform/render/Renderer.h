@@ -54,7 +54,7 @@ private:
 
     void Collect(const View& view);
     void DrawPlacement(const Placement& p, const View& view);
-    bool CoveredAlready(const hd::Sprite& sprite, Vec2 from, Vec2 to, Color tint);
+    bool CoveredAlready(const hd::Sprite& sprite, Vec2 corner, Vec2 farCorner, Color tint);
     void DrawTiles(const Placement& p, const View& view);
     void DrawCell(const Placement& p, const View& view, Rect cell, ImageArea area, bool joined);
     void DrawLayers();

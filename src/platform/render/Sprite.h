@@ -15,7 +15,7 @@ struct Sprite {
     int X = 0, Y = 0, W = 0, H = 0;  // pixel region in the page (y down)
     Vec2 Size;                  // natural size: world units for field sprites, canvas units for interface sprites
     Vec2 Pivot{0.5f, 0.5f};     // 0..1 of the image, y up
-    int Border[4] = {0, 0, 0, 0};  // 9-slice borders in pixels: left, top, right, bottom
+    float Border[4] = {0, 0, 0, 0};  // 9-slice borders in pixels of the region: left, top, right, bottom
 };
 
 struct AnimationClip {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/render/Atlas.h"
+#include "platform/render/Camera.h"
 #include "platform/render/RenderDevice.h"
 
 namespace hd {
@@ -72,7 +73,7 @@ std::optional<Entry> ReadEntry(const json& j, const std::filesystem::path& folde
     if (IsPair(j.value("pivot", json()))) s.Meta.Pivot = {j["pivot"][0].get<float>(), j["pivot"][1].get<float>()};
     const json& border = j.value("border", json());
     if (border.is_array() && border.size() == 4) {
-        for (int i = 0; i < 4; ++i) s.Meta.Border[i] = border[i].is_number() ? border[i].get<int>() : 0;
+        for (int i = 0; i < 4; ++i) s.Meta.Border[i] = border[i].is_number() ? border[i].get<float>() : 0;
     }
     s.Meta.W = s.PxW;
     s.Meta.H = s.PxH;
@@ -94,7 +95,28 @@ std::vector<Entry> ReadEntries(const json& manifest, const std::filesystem::path
     return entries;
 }
 
-// The SVG at its manifest size (aspect kept) in the pages' format; null with `error` set on failure.
+// Sprites are rasterised for the output they are drawn to, so that a sprite drawn at its natural
+// size is copied pixel for pixel: interface sprites (about a pixel per canvas unit in the
+// manifest) at the output's scale, field sprites at the default camera's density when that is a
+// little above the manifest's. Never above the manifest's own size at a 1080-line output.
+void FitToOutput(std::vector<Entry>& entries, float outputScale) {
+    float s = std::min(outputScale, 1.0f);
+    constexpr float FieldDensity = RenderDevice::ScreenHeight / (2 * Camera::DefaultOrthographicSize);
+    for (Entry& e : entries) {
+        float density = static_cast<float>(e.PxW) / std::max(e.Meta.Size.x, 1e-6f);
+        float towards = density < 8 ? 1 / density : FieldDensity / density;
+        float k = s * (towards >= 1 && towards <= 1.25f ? towards : 1);
+        int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(e.PxW) * k)));
+        int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(e.PxH) * k)));
+        float kx = static_cast<float>(w) / static_cast<float>(e.PxW), ky = static_cast<float>(h) / static_cast<float>(e.PxH);
+        for (int i : {0, 2}) e.Meta.Border[i] *= kx;
+        for (int i : {1, 3}) e.Meta.Border[i] *= ky;
+        e.PxW = e.Meta.W = w;
+        e.PxH = e.Meta.H = h;
+    }
+}
+
+// The SVG at its raster size (aspect kept) in the pages' format; null with `error` set on failure.
 SDL_Surface* RasteriseOne(const Entry& entry, std::string& error) {
     SDL_RWops* rw = SDL_RWFromFile(entry.Path.c_str(), "rb");
     SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, entry.PxW, entry.PxH) : nullptr;
@@ -296,6 +318,7 @@ bool SpriteLibrary::Load(const std::string& manifestPath, RenderDevice* device) 
     std::vector<Entry> entries = ReadEntries(m, std::filesystem::path(manifestPath).parent_path());
     if (device) {
         device->ClearPages();
+        FitToOutput(entries, device->OutputScale());
         int threads =
             Lib().rasterThreads > 0 ? Lib().rasterThreads : static_cast<int>(std::thread::hardware_concurrency());
         AddSprites(entries, BuildAtlas(entries, *device, std::max(1, threads)));

@@ -154,6 +154,29 @@ TEST_F(RendererTest, TilingCoversItsRectangleWithoutGapsOrOverflow) {
     }
 }
 
+TEST_F(RendererTest, OverlappingTiledSegmentsCoverTheirUnion) {
+    // Offset by half a tile's period, as the ground's segments are: the first segment's cut top
+    // row starts where the second segment's first whole row does.
+    for (Vec3 second : {Vec3{0, 1}, Vec3{1, 0}, Vec3{0, -1}}) {
+        SCOPED_TRACE(second.x + second.y * 10);
+        SpriteRenderer& a = Place("green", {0, 0});
+        SpriteRenderer& b = Place("green", second);
+        a.TiledSize = b.TiledSize = {2, 2};
+        world.Frame(0);
+        int misses = 0;
+        for (float y = -0.99f; y <= 0.99f; y += 0.02f) {
+            for (float x = -0.99f; x <= 0.99f; x += 0.02f) {
+                misses += AtWorld(x, y) != Green;
+                misses += AtWorld(second.x + x, second.y + y) != Green;
+            }
+        }
+        EXPECT_EQ(misses, 0);
+        world.Destroy(a.Object());
+        world.Destroy(b.Object());
+        world.Frame(0);
+    }
+}
+
 TEST_F(RendererTest, TilesAlignToTheOriginAndThoseOutOfViewAreSkipped) {
     SpriteRenderer& ground = Place("red", {0, 0});
     ground.TiledSize = {3.3f, 2.5f};

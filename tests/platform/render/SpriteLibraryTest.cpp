@@ -49,7 +49,7 @@ TEST_F(SpriteLibraryTest, MetadataLoadsWithoutDeviceAndKeepsTheManifest) {
     EXPECT_EQ(wide->Page, -1);
     const Sprite* panel = SpriteLibrary::Find("panel");
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(std::vector<int>(panel->Border, panel->Border + 4), (std::vector<int>{8, 10, 12, 14}));
+    EXPECT_EQ(std::vector<float>(panel->Border, panel->Border + 4), (std::vector<float>{8, 10, 12, 14}));
     EXPECT_EQ(panel->Pivot, (Vec2{0.5f, 0.5f})) << "pivot defaults to the centre";
     EXPECT_NE(SpriteLibrary::Find("ghost"), nullptr) << "metadata does not look at files";
     EXPECT_EQ(SpriteLibrary::Find("broken"), nullptr);
@@ -69,7 +69,7 @@ TEST_F(SpriteLibraryTest, MetadataLoadsWithoutDeviceAndKeepsTheManifest) {
 
 TEST_F(SpriteLibraryTest, RasterisingSkipsMissingFilesAndKeepsAspect) {
     RenderDevice device;
-    ASSERT_TRUE(device.Open({.Headless = true, .Width = 320, .Height = 180}));
+    ASSERT_TRUE(device.Open({.Headless = true, .Width = 1920, .Height = 1080}));
     ASSERT_TRUE(SpriteLibrary::Load(manifest, &device));
     EXPECT_EQ(SpriteLibrary::Find("ghost"), nullptr);
     EXPECT_EQ(SpriteLibrary::FindClip("Skin 0 Walk")->Frames.size(), 2u) << "the missing frame is skipped";
@@ -79,6 +79,39 @@ TEST_F(SpriteLibraryTest, RasterisingSkipsMissingFilesAndKeepsAspect) {
     EXPECT_EQ(wide->W, 100);
     EXPECT_EQ(wide->H, 50);
     EXPECT_EQ(device.PageCount(), 1);
+}
+
+// Sprites are rasterised at the output's scale (never above the manifest's), field sprites a
+// little sparser than the default camera at that camera's density, so that they copy 1:1.
+TEST(SpriteLibraryOutput, RasterSizeFollowsTheOutputScale) {
+    TempAssets assets("output");
+    assets.Write("square.svg", test::SolidSvg(64, 64, "#ff0000"));
+    json sprites = json::array({
+        {{"name", "panel"}, {"file", "square.svg"}, {"size", {200, 200}}, {"px", {200, 200}}, {"border", {40, 20, 40, 20}}},
+        {{"name", "field"}, {"file", "square.svg"}, {"size", {0.8, 0.8}}, {"px", {104, 104}}},
+        {{"name", "sparse"}, {"file", "square.svg"}, {"size", {1, 1}}, {"px", {32, 32}}},
+        {{"name", "dense"}, {"file", "square.svg"}, {"size", {0.02, 0.02}}, {"px", {100, 100}}},
+    });
+    std::string manifest = assets.Manifest({{"sprites", sprites}});
+    struct Case {
+        int Width, Height;
+        int Panel, Field, Sparse, Dense;  // raster widths
+    };
+    for (const Case& c : {Case{1920, 1080, 200, 108, 32, 100}, Case{1280, 720, 133, 72, 21, 67},
+                          Case{480, 270, 50, 27, 8, 25}, Case{3840, 2160, 200, 108, 32, 100}}) {
+        SCOPED_TRACE(c.Height);
+        RenderDevice device;
+        ASSERT_TRUE(device.Open({.Headless = true, .Width = c.Width, .Height = c.Height}));
+        ASSERT_TRUE(SpriteLibrary::Load(manifest, &device));
+        EXPECT_EQ(SpriteLibrary::Find("panel")->W, c.Panel);
+        EXPECT_EQ(SpriteLibrary::Find("field")->W, c.Field);
+        EXPECT_EQ(SpriteLibrary::Find("sparse")->W, c.Sparse);
+        EXPECT_EQ(SpriteLibrary::Find("dense")->W, c.Dense);
+        const Sprite& panel = *SpriteLibrary::Find("panel");
+        EXPECT_FLOAT_EQ(panel.Border[0] / static_cast<float>(panel.W), 0.2f) << "borders scale with the image";
+        EXPECT_FLOAT_EQ(panel.Border[1] / static_cast<float>(panel.H), 0.1f);
+        SpriteLibrary::Clear();
+    }
 }
 
 TEST(SpriteLibraryFiles, MissingOrInvalidManifestFailsAndLeavesNothing) {
