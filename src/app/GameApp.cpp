@@ -5,6 +5,7 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +54,7 @@ struct GameApp::Parts {
     std::unique_ptr<Autoplay> autoplay;
     int64_t frames = 0;
     double nextStats = 0;
+    std::vector<float> frameMs;  // work time of each frame since the last stats reading
 };
 
 namespace {
@@ -77,12 +79,24 @@ int64_t ResidentKb() {
     return static_cast<int64_t>(resident) * ::sysconf(_SC_PAGESIZE) / 1024;
 }
 
-// A reading of the scene population and memory once a game-clock minute, for soak runs.
-void EmitStatsWhenDue(World& world, double& next) {
+float Percentile(std::vector<float>& values, double share) {
+    if (values.empty()) return 0;
+    auto at = values.begin() + static_cast<std::ptrdiff_t>(share * static_cast<double>(values.size() - 1));
+    std::nth_element(values.begin(), at, values.end());
+    return *at;
+}
+
+// A reading of the scene population, memory and frame times once a game-clock minute.
+void EmitStatsWhenDue(World& world, double& next, std::vector<float>& frameMs) {
     constexpr double Period = 60.0;
     if (world.GameClock().Time() < next + Period) return;
     next += Period;
-    Trace::Emit("stats", {{"objects", world.ObjectCount()}, {"rss_kb", ResidentKb()}});
+    Trace::Emit("stats", {{"objects", world.ObjectCount()},
+                          {"rss_kb", ResidentKb()},
+                          {"frame_ms_p50", Trace::Float(Percentile(frameMs, 0.50))},
+                          {"frame_ms_p90", Trace::Float(Percentile(frameMs, 0.90))},
+                          {"frame_ms_p99", Trace::Float(Percentile(frameMs, 0.99))}});
+    frameMs.clear();
 }
 
 }  // namespace
@@ -185,7 +199,8 @@ void GameApp::Loop() {
         auto now = WallClock::now();
         p.world.Frame(std::chrono::duration<double>(now - last).count());
         last = now;
-        EmitStatsWhenDue(p.world, p.nextStats);
+        p.frameMs.push_back(static_cast<float>(SecondsSince(now) * 1000));
+        EmitStatsWhenDue(p.world, p.nextStats, p.frameMs);
         if (options_.Frames > 0 && ++p.frames >= options_.Frames) p.world.Quit();
     }
 }
