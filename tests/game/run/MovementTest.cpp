@@ -3,52 +3,29 @@
 
 #include <cmath>
 
-#include "content/ContentLibrary.h"
-#include "enemies/Zombie.h"
-#include "platform/physics/Collider.h"
 #include "platform/render/Animator.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/scene/World.h"
 #include "platform/ui/RectTransform.h"
 #include "profile/SaveAndLoad.h"
 #include "run/PlayerMovementNew.h"
-#include "support/TestWorld.h"
+#include "game/run/QuietRun.h"
 
 namespace hd {
 namespace {
 
 class MovementTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        t.StartMenu();
-        run = &t.StartRun();
-        // A quiet field: no obstacles spawn, and the zombies stay far away.
-        run->ObjectsList.clear();
-        run->SpawnRate = 1e6f;
-        ClearZombies();
-    }
-    void ClearZombies() {
-        for (auto& z : run->ZombieList) {
-            if (z) t.world.Destroy(z->Object());
-        }
-        run->ZombieList.clear();
-        t.Frames(1);
-    }
     Input& input() { return t.world.GetInput(); }
     Vec2 Base() { return run->Joystick->Trans().Position().XY(); }
     Vec2 Knob() { return run->Joystick2->Position().XY(); }
     Vec2 Button() { return run->AbilityButton->Position().XY(); }
-    Vec3 Pos() { return run->VarTransform->Position(); }
-    SceneObject& Wall(Vec2 centre, Vec2 size) {
-        SceneObject& wall = t.world.Create("Wall");
-        wall.Layer = Layers::Obstacle;
-        wall.Trans().SetPosition({centre.x, centre.y, 0});
-        wall.Add<Collider>().Shapes = {ColliderShape::Box({0, 0}, size)};
-        return wall;
-    }
+    Vec3 Pos() { return quiet.Pos(); }
+    SceneObject& Wall(Vec2 centre, Vec2 size) { return quiet.Wall(centre, size); }
 
-    TestWorld t;
-    PlayerMovementNew* run = nullptr;
+    QuietRun quiet;
+    TestWorld& t = quiet.t;
+    PlayerMovementNew* run = quiet.run;
 };
 
 TEST_F(MovementTest, JoystickCatchRadiusSteersAndPlacesTheKnobFiftyOut) {
