@@ -54,6 +54,11 @@ void ExpectFlat(const Soak& soak, int minutes) {
     ASSERT_EQ(soak.Objects.size(), static_cast<std::size_t>(minutes)) << "one stats event a minute";
     std::printf("%s", Figures(soak).c_str());
     EXPECT_LE(*std::max_element(soak.Objects.begin(), soak.Objects.end()), MaxObjects) << Figures(soak);
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps freed memory in quarantine (256 MiB by default), so the resident
+    // size of a sanitizer build grows by design; the object count above still has to stay flat.
+    return;
+#endif
     int64_t settled = soak.RssKb[WarmUpMinutes - 1];
     int64_t peak = *std::max_element(soak.RssKb.begin() + WarmUpMinutes, soak.RssKb.end());
     EXPECT_LE(peak - settled, MaxRssGrowthKb) << Figures(soak);
