@@ -9,6 +9,7 @@
 
 #include "app/Autoplay.h"
 #include "enemies/Zombie.h"
+#include "pickups/Coin.h"
 #include "platform/audio/AudioLibrary.h"
 #include "platform/random/Random.h"
 #include "platform/render/SpriteLibrary.h"
@@ -91,6 +92,27 @@ void BenchWorld::FillZombies(std::size_t count) {
         world.Destroy(z->Object());
         run.ZombieList.Remove(*z);
     }
+}
+
+void BenchWorld::FillCoins(std::size_t count) {
+    std::size_t live = 0;
+    for (SceneObject* root : world.Roots()) live += root->Get<Coin>() != nullptr;
+    Vec3 me = Run().VarTransform->Position();
+    for (; live < count; ++live) {
+        Vec2 at = Rotate({Random::Range(1.5f, 9.0f), 0}, Random::Range(0.0f, 360.0f));
+        world.Clone(*content->Run().Coin, {me.x + at.x, me.y + at.y, 0}, Random::Range(-45.0f, 45.0f));
+    }
+}
+
+void BenchWorld::CloneEffects() {
+    PlayerMovementNew& run = Run();
+    uint64_t frame = Clock::FrameNumber();
+    Vec3 at = run.VarTransform->Position();
+    float rotation = run.VarTransform->Rotation();
+    // Sprint clones every 0.1 s, Timepause and Magnet every 0.25 s (6 and 15 frames at 60 Hz).
+    if (frame % 6 == 0) world.Clone(*run.SprintSprite, at, rotation);
+    if (frame % 15 == 0) world.Clone(*run.TimepauseSprite, at, rotation);
+    if (frame % 15 == 7) world.Clone(*run.MagnetSprite, at, rotation);
 }
 
 void BenchWorld::AddZombies(std::size_t count, Rect area) {

@@ -15,6 +15,7 @@
 namespace hd {
 
 class PlayerMovementNew;
+class Coin;
 
 class BenchWorld {
 public:
@@ -34,6 +35,10 @@ public:
     // Adds `count` zombies at random points of `area` (world units).
     void AddZombies(std::size_t count, Rect area);
     // One frame of logic (no drawing).
+    // Keeps `count` coins on the field, 1.5 to 9 units from the character.
+    void FillCoins(std::size_t count);
+    // Clones the three effect templates at the intervals of their abilities in use.
+    void CloneEffects();
     void Logic() { world.Frame(1.0 / 60.0); }
     void Draw() { renderer->Draw(); }
     PlayerMovementNew& Run();

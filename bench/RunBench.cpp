@@ -151,8 +151,31 @@ void RunDraw(benchmark::State& state) {
     for (auto _ : state) w.Draw();
 }
 
+// The same frames with 60 coins on the field and the effect sprites of Sprint, Timepause and
+// Magnet being cloned at their intervals.
+void RunPickups(benchmark::State& state) {
+    BenchWorld& w = BenchWorld::Shared();
+    w.QuietRun();
+    auto n = static_cast<std::size_t>(state.range(0));
+    int frame = 0;
+    for (auto _ : state) {
+        if (frame++ % LayoutFrames == 0) {
+            state.PauseTiming();
+            w.FillZombies(0);
+            w.Logic();
+            w.FillZombies(n);
+            w.FillCoins(60);
+            w.Logic();
+            state.ResumeTiming();
+        }
+        w.CloneEffects();
+        w.Logic();
+    }
+}
+
 BENCHMARK(RunLogic)->Arg(100)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BareLogic)->Arg(100)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RunPickups)->Arg(300)->Arg(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RunDraw)->Arg(100)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
 const bool ratios = AddRatio("logic per zombie, 3000 vs 300", "RunLogic/3000", "RunLogic/300", 1.5, 3000, 300) &&
