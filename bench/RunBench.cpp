@@ -18,8 +18,10 @@ namespace {
 constexpr int LayoutFrames = 60;
 
 // The field is laid out afresh every second of game time, before the zombies bunch up on
-// the character; the first frame of a layout (clones not yet started) is not timed.
-void RunLogic(benchmark::State& state) {
+// the character; the first frame of a layout (clones not yet started) is not timed. With
+// `coins`, that many coins are kept on the field and the effect sprites of Sprint, Timepause
+// and Magnet are cloned at their intervals, as those abilities do.
+void TimeFrames(benchmark::State& state, std::size_t coins) {
     BenchWorld& w = BenchWorld::Shared();
     w.QuietRun();
     auto n = static_cast<std::size_t>(state.range(0));
@@ -30,14 +32,23 @@ void RunLogic(benchmark::State& state) {
             w.FillZombies(0);
             w.Logic();
             w.FillZombies(n);
+            w.FillCoins(coins);
             w.Logic();
             state.ResumeTiming();
         }
+        if (coins > 0) w.CloneEffects();
         w.Logic();
     }
-    state.counters["ns_per_zombie"] = benchmark::Counter(
-        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+void RunLogic(benchmark::State& state) {
+    TimeFrames(state, 0);
+    state.counters["ns_per_zombie"] = benchmark::Counter(static_cast<double>(state.range(0)),
+                                                         benchmark::Counter::kIsIterationInvariantRate |
+                                                             benchmark::Counter::kInvert);
+}
+
+void RunPickups(benchmark::State& state) { TimeFrames(state, 60); }
 
 // What a zombie does in a frame, on plain data: turn, probe, step, animate, range and the
 // overlap question on the same kind of grid, with the same ray casts into the same physics.
@@ -149,28 +160,6 @@ void RunDraw(benchmark::State& state) {
     w.FillZombies(static_cast<std::size_t>(state.range(0)));
     w.Logic();
     for (auto _ : state) w.Draw();
-}
-
-// The same frames with 60 coins on the field and the effect sprites of Sprint, Timepause and
-// Magnet being cloned at their intervals.
-void RunPickups(benchmark::State& state) {
-    BenchWorld& w = BenchWorld::Shared();
-    w.QuietRun();
-    auto n = static_cast<std::size_t>(state.range(0));
-    int frame = 0;
-    for (auto _ : state) {
-        if (frame++ % LayoutFrames == 0) {
-            state.PauseTiming();
-            w.FillZombies(0);
-            w.Logic();
-            w.FillZombies(n);
-            w.FillCoins(60);
-            w.Logic();
-            state.ResumeTiming();
-        }
-        w.CloneEffects();
-        w.Logic();
-    }
 }
 
 BENCHMARK(RunLogic)->Arg(100)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
