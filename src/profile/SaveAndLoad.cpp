@@ -332,7 +332,7 @@ void SaveAndLoad::ProfileFromRecord(const PlayerSave& r) {
 }
 
 void SaveAndLoad::SaveForExit() {
-    if (SaveAndLoad* keeper = SaL.Get(); keeper && keeper->Settled()) keeper->Save();
+    if (SaveAndLoad* keeper = SaL.Get()) keeper->Save();
 }
 
 void SaveAndLoad::MenuReveal() {
