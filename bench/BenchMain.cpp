@@ -1,6 +1,7 @@
 // Runs the benchmarks on the console and then prints the registered ratios of this run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -20,16 +21,15 @@ std::vector<Ratio>& Ratios() {
     return ratios;
 }
 
-// CPU time, which other load on the machine disturbs less; repetitions are averaged.
+// CPU time, which other load on the machine disturbs less; of repetitions the median counts,
+// so that one disturbed repetition does not move the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
             if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-            Sum& s = times_[r.benchmark_name()];
-            s.Total += r.GetAdjustedCPUTime() * Seconds(r.time_unit);
-            ++s.Count;
+            times_[r.benchmark_name()].push_back(r.GetAdjustedCPUTime() * Seconds(r.time_unit));
         }
     }
     void PrintRatios() const {
@@ -39,17 +39,17 @@ public:
             if (a == times_.end() || b == times_.end()) continue;
             if (!header) std::printf("\n%-44s %8s %8s\n", "ratio", "value", "limit");
             header = true;
-            double value = (a->second.Mean() / q.PerA) / (b->second.Mean() / q.PerB);
+            double value = (Median(a->second) / q.PerA) / (Median(b->second) / q.PerB);
             std::printf("%-44s %8.3f %8.2f%s\n", q.Label.c_str(), value, q.Limit, value <= q.Limit ? "" : "  over");
         }
     }
 
 private:
-    struct Sum {
-        double Total = 0;
-        int Count = 0;
-        double Mean() const { return Total / Count; }
-    };
+    static double Median(std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        std::size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
     static double Seconds(benchmark::TimeUnit unit) {
         switch (unit) {
             case benchmark::kNanosecond: return 1e-9;
@@ -58,7 +58,7 @@ private:
             default: return 1;
         }
     }
-    std::map<std::string, Sum> times_;
+    std::map<std::string, std::vector<double>> times_;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "BenchWorld.h"
 #include "Ratios.h"
+#include "enemies/Zombie.h"
 #include "enemies/ZombieField.h"
 #include "platform/random/Random.h"
 #include "platform/render/SpriteLibrary.h"
@@ -16,6 +17,17 @@ namespace hd {
 namespace {
 
 constexpr int LayoutFrames = 60;
+
+// A fresh field of n zombies and `coins` coins, started (set up by a first frame) at the run
+// time of a fresh run, so that every layout draws its speeds from the same range.
+void LayOut(BenchWorld& w, std::size_t n, std::size_t coins) {
+    w.FillZombies(0);
+    w.Logic();
+    w.Run().StartTime = static_cast<float>(Clock::Now());
+    w.FillZombies(n);
+    w.FillCoins(coins);
+    w.Logic();
+}
 
 // The field is laid out afresh every second of game time, before the zombies bunch up on
 // the character; the first frame of a layout (clones not yet started) is not timed. With
@@ -29,11 +41,7 @@ void TimeFrames(benchmark::State& state, std::size_t coins) {
     for (auto _ : state) {
         if (frame++ % LayoutFrames == 0) {
             state.PauseTiming();
-            w.FillZombies(0);
-            w.Logic();
-            w.FillZombies(n);
-            w.FillCoins(coins);
-            w.Logic();
+            LayOut(w, n, coins);
             state.ResumeTiming();
         }
         if (coins > 0) w.CloneEffects();
@@ -56,14 +64,15 @@ class BareField {
 public:
     explicit BareField(Vec2 character) : character_(character), clip_(SpriteLibrary::FindClip("Zombie Skin 0")) {}
 
-    void Layout(std::size_t n) {
+    // The same zombies as the run's: placement, heading and speeds copied once they are set up.
+    void Copy(const ZombieField& run) {
         zombies_.clear();
         grid_.Clear();
-        for (std::size_t i = 0; i < n; ++i) {
-            Vec2 at = character_ + Rotate({Random::Range(2.0f, 9.0f), 0}, Random::Range(0.0f, 360.0f));
-            float bearing = std::atan2(character_.y - at.y, character_.x - at.x) * RadToDeg;
-            BareZombie z{at, bearing, Random::Range(0.375f, 0.75f), Random::Range(0.75f, 1.5f)};
-            z.Slot = grid_.Insert(at, static_cast<uint32_t>(i));
+        for (const Ref<Zombie>& listed : run) {
+            const Zombie& source = *listed;
+            Vec2 at = source.VarTransform->Position().XY();
+            BareZombie z{at, source.VarTransform->Rotation(), source.MovementSpeed, source.TurnSpeed};
+            z.Slot = grid_.Insert(at, static_cast<uint32_t>(zombies_.size()));
             zombies_.push_back(z);
         }
     }
@@ -145,7 +154,8 @@ void BareLogic(benchmark::State& state) {
     for (auto _ : state) {
         if (frame++ % LayoutFrames == 0) {
             state.PauseTiming();
-            field.Layout(n);
+            LayOut(w, n, 0);
+            field.Copy(w.Run().ZombieList);
             state.ResumeTiming();
         }
         field.Frame(1.0f / 60);

@@ -40,39 +40,41 @@ void Zombie::BeforeFirstFrame() {
 }
 
 void Zombie::FrameUpdate() {
+    // Resolved once: every arrow on a reference is a look-up, and this runs for every zombie.
     PlayerMovementNew& run = *PlayerMovementNew::PlayerVar;
+    Transform& me = *VarTransform;
+    Vec3 character = run.VarTransform->Position();
     bool frozen = run.AbilityInUse(2) && run.HasUpgrade(8);
-    if (!run.Paused && !frozen) Steer();
-    Range();
+    if (!run.Paused && !frozen) Steer(run, me, character);
+    Range(run, me, character);
 }
 
-void Zombie::Steer() {
-    PlayerMovementNew& run = *PlayerMovementNew::PlayerVar;
-    // Resolved once: every arrow on a reference is a look-up, and this runs for every zombie.
-    Transform& me = *VarTransform;
+void Zombie::Steer(PlayerMovementNew& run, Transform& me, Vec3 character) const {
     float dt = Clock::FrameTime();
-    run.TempFloat = BearingDegrees(me.Position(), run.VarTransform->Position());
-    me.SetRotation(BlendRotation(me.Rotation(), run.TempFloat, TurnSpeed * dt));
-    Vec2 at = me.Position().XY();
+    Vec3 here = me.Position();
+    run.TempFloat = BearingDegrees(here, character);
+    float heading = BlendRotation(me.Rotation(), run.TempFloat, TurnSpeed * dt);
+    Vec2 at = here.XY();
     float probe = 10 * dt;
-    Vec3 step;
-    if (!Physics::RayCast(at, me.Right(), probe, ObjectLayerMask)) {
-        step = {1, 0, 0};
-    } else if (Vec2 left = me.Up(); !Physics::RayCast(at, left, probe, ObjectLayerMask)) {
-        step = {0, 1, 0};
+    // The zombie's own axes after the turn, as its transform would give them.
+    Vec2 step;
+    if (Vec2 forward = Rotate({1, 0}, heading); !Physics::RayCast(at, forward, probe, ObjectLayerMask)) {
+        step = forward;
+    } else if (Vec2 left = Rotate({0, 1}, heading); !Physics::RayCast(at, left, probe, ObjectLayerMask)) {
+        step = left;
     } else if (!Physics::RayCast(at, -left, probe, ObjectLayerMask)) {
-        step = {0, -1, 0};
+        step = -left;
     } else {
+        me.SetRotation(heading);
         return;
     }
-    me.Translate(step * (MovementSpeed * dt));
+    step = step * (MovementSpeed * dt);
+    me.SetPositionAndRotation({here.x + step.x, here.y + step.y, here.z}, heading);
 }
 
-void Zombie::Range() {
-    PlayerMovementNew& run = *PlayerMovementNew::PlayerVar;
-    Transform& me = *VarTransform;
+void Zombie::Range(PlayerMovementNew& run, Transform& me, Vec3 character) {
     Vec3 here = me.Position();
-    run.TempFloat = Distance2D(run.VarTransform->Position(), here);
+    run.TempFloat = Distance2D(character, here);
     float d = run.TempFloat;
     if (d >= 11) {
         RemoveSelf();

@@ -7,6 +7,7 @@
 namespace hd {
 
 class Animator;
+class PlayerMovementNew;
 class SpriteRenderer;
 
 class Zombie : public ComponentBase<Zombie> {
@@ -23,8 +24,8 @@ public:
     void FrameUpdate() override;
 
 private:
-    void Steer();
-    void Range();
+    void Steer(PlayerMovementNew& run, Transform& me, Vec3 character) const;
+    void Range(PlayerMovementNew& run, Transform& me, Vec3 character);
     void RemoveSelf();
 };
 

@@ -29,9 +29,9 @@ void ZombieField::emplace_back(Zombie* z) {
     auto entry = std::make_unique<Entry>(this, zombie, trans, nextSequence_++);
     entry->Slot = grid_.Insert(trans.Position().XY(), {entry->Sequence, &trans, entry.get()});
     trans.AddListener(entry.get());
-    byObject_.emplace(Key(zombie.Object().Id()), entry.get());
+    entries_.push_back(entry.get());
+    byObject_.emplace(Key(zombie.Object().Id()), std::move(entry));
     list_.emplace_back(zombie);
-    entries_.push_back(std::move(entry));
 }
 
 void ZombieField::Remove(Zombie& zombie) {
@@ -39,7 +39,7 @@ void ZombieField::Remove(Zombie& zombie) {
     if (it == byObject_.end()) return;
     uint64_t sequence = it->second->Sequence;
     auto at = std::lower_bound(entries_.begin(), entries_.end(), sequence,
-                               [](const std::unique_ptr<Entry>& e, uint64_t s) { return e->Sequence < s; });
+                               [](const Entry* e, uint64_t s) { return e->Sequence < s; });
     Drop(static_cast<std::size_t>(at - entries_.begin()));
 }
 
@@ -47,28 +47,19 @@ void ZombieField::Drop(std::size_t index) {
     Entry& e = *entries_[index];
     if (e.Live()) e.Trans->RemoveListener(&e);
     grid_.Erase(e.Slot);
-    byObject_.erase(Key(e.Listed.Id()));
+    byObject_.erase(Key(e.Listed.Id()));  // frees e
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
     list_.erase(list_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 void ZombieField::clear() {
-    for (const auto& e : entries_) {
-        if (e->Live()) e->Trans->RemoveListener(e.get());
+    for (Entry* e : entries_) {
+        if (e->Live()) e->Trans->RemoveListener(e);
     }
     list_.clear();
     entries_.clear();
     byObject_.clear();
     grid_.Clear();
-}
-
-Zombie* ZombieField::FirstCloserThan(Vec3 p, float distance, const Transform* except) const {
-    const Tag* first = nullptr;
-    grid_.ForEachNear(p.XY(), distance, [&](Vec2 at, const Tag& t) {
-        if (t.Trans == except || (first && first->Sequence < t.Sequence) || !(Distance2D(Flat(at), p) < distance)) return;
-        if (t.Owner->Live()) first = &t;
-    });
-    return first ? first->Owner->Raw : nullptr;
 }
 
 std::vector<Zombie*> ZombieField::Within(Vec3 p, float reach) const {

@@ -32,32 +32,37 @@ public:
     int Insert(Vec2 at, T value) {
         int slot;
         if (free_.empty()) {
-            slot = static_cast<int>(points_.size());
-            points_.emplace_back();
+            slot = static_cast<int>(nodes_.size());
+            nodes_.emplace_back();
+            values_.emplace_back();
+            links_.emplace_back();
         } else {
             slot = free_.back();
             free_.pop_back();
         }
-        points_[slot] = {at, value, BucketOf(at), None, None};
+        nodes_[slot].At = at;
+        values_[slot] = value;
+        links_[slot].Bucket = BucketOf(at);
         Link(slot);
         return slot;
     }
     void Move(int slot, Vec2 at) {
-        Point& p = points_[slot];
-        p.At = at;
+        nodes_[slot].At = at;
         int bucket = BucketOf(at);
-        if (bucket == p.Bucket) return;
+        if (bucket == links_[slot].Bucket) return;
         Unlink(slot);
-        p.Bucket = bucket;
+        links_[slot].Bucket = bucket;
         Link(slot);
     }
     void Erase(int slot) {
         Unlink(slot);
         free_.push_back(slot);
     }
-    Vec2 At(int slot) const { return points_[slot].At; }
+    Vec2 At(int slot) const { return nodes_[slot].At; }
     void Clear() {
-        points_.clear();
+        nodes_.clear();
+        values_.clear();
+        links_.clear();
         free_.clear();
         std::fill(heads_.begin(), heads_.end(), None);
     }
@@ -71,17 +76,21 @@ public:
         int64_t x1 = std::min(Coord(p.x + r), x0 + Fold - 1), y1 = std::min(Coord(p.y + r), y0 + Fold - 1);
         for (int64_t y = y0; y <= y1; ++y) {
             for (int64_t x = x0; x <= x1; ++x) {
-                for (int s = heads_[Bucket(x, y)]; s != None; s = points_[s].Next) f(points_[s].At, std::as_const(points_[s].Value));
+                for (int s = heads_[Bucket(x, y)]; s != None; s = nodes_[s].Next) f(nodes_[s].At, std::as_const(values_[s]));
             }
         }
     }
 
 private:
     static constexpr int None = -1;
-    struct Point {
+    // What a walk reads is kept apart from the payload and the back links, so that the walk
+    // stays in few cache lines.
+    struct Node {
         Vec2 At;
-        T Value;
-        int Bucket, Prev, Next;
+        int Next;
+    };
+    struct Links {
+        int Bucket, Prev;
     };
 
     // NaN lands in cell 0: it is never within any distance, so any bucket will do.
@@ -92,19 +101,21 @@ private:
     static int BucketOf(Vec2 at) { return Bucket(Coord(at.x), Coord(at.y)); }
 
     void Link(int slot) {
-        Point& p = points_[slot];
-        p.Prev = None;
-        p.Next = heads_[p.Bucket];
-        if (p.Next != None) points_[p.Next].Prev = slot;
-        heads_[p.Bucket] = slot;
+        int& head = heads_[links_[slot].Bucket];
+        links_[slot].Prev = None;
+        nodes_[slot].Next = head;
+        if (head != None) links_[head].Prev = slot;
+        head = slot;
     }
     void Unlink(int slot) {
-        Point& p = points_[slot];
-        (p.Prev != None ? points_[p.Prev].Next : heads_[p.Bucket]) = p.Next;
-        if (p.Next != None) points_[p.Next].Prev = p.Prev;
+        int prev = links_[slot].Prev, next = nodes_[slot].Next;
+        (prev != None ? nodes_[prev].Next : heads_[links_[slot].Bucket]) = next;
+        if (next != None) links_[next].Prev = prev;
     }
 
-    std::vector<Point> points_;
+    std::vector<Node> nodes_;
+    std::vector<T> values_;
+    std::vector<Links> links_;
     std::vector<int> free_;
     std::vector<int> heads_;
 };
@@ -167,10 +178,23 @@ private:
     void Drop(std::size_t index);
 
     std::vector<Ref<Zombie>> list_;
-    std::vector<std::unique_ptr<Entry>> entries_;  // alongside list_
-    std::unordered_map<uint64_t, Entry*> byObject_;
+    std::vector<Entry*> entries_;  // alongside list_; plain pointers, so that erasing is a block move
+    std::unordered_map<uint64_t, std::unique_ptr<Entry>> byObject_;
     PointGrid<Tag> grid_;
     uint64_t nextSequence_ = 0;
 };
+
+inline Zombie* ZombieField::FirstCloserThan(Vec3 p, float distance, const Transform* except) const {
+    const Entry* first = nullptr;
+    uint64_t firstSequence = UINT64_MAX;
+    grid_.ForEachNear(p.XY(), distance, [&](Vec2 at, const Tag& t) {
+        if (t.Sequence >= firstSequence || !(Distance2D({at.x, at.y, 0}, p) < distance) || t.Trans == except) return;
+        if (t.Owner->Live()) {
+            first = t.Owner;
+            firstSequence = t.Sequence;
+        }
+    });
+    return first ? first->Raw : nullptr;
+}
 
 }  // namespace hd

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 #include "platform/sequence/Sequence.h"
 
@@ -27,10 +28,12 @@ public:
     virtual void Detached() {}
 
     virtual std::unique_ptr<Component> Copy() const = 0;
+    // False for types without their own frame update, which then cost nothing per frame.
+    virtual bool UpdatesEachFrame() const = 0;
 
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled) { enabled_ = enabled; }
-    bool IsActiveAndEnabled() const;
+    inline bool IsActiveAndEnabled() const;  // defined with SceneObject
 
     SceneObject& Object() const { return *owner_; }
     Transform& Trans() const;
@@ -62,6 +65,9 @@ class ComponentBase : public Component {
 public:
     std::unique_ptr<Component> Copy() const override {
         return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+    bool UpdatesEachFrame() const override {
+        return !std::is_same_v<decltype(&Derived::FrameUpdate), void (Component::*)()>;
     }
 };
 

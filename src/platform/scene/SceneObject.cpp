@@ -12,12 +12,7 @@ SceneObject::SceneObject(std::string name, World* world)
 
 SceneObject::~SceneObject() { ObjectRegistry::Remove(id_); }
 
-bool SceneObject::ActiveInHierarchy() const {
-    for (const Transform* t = &transform_; t; t = t->Parent()) {
-        if (!t->Object().active_) return false;
-    }
-    return true;
-}
+bool SceneObject::ParentActive() const { return transform_.Parent()->Object().ActiveInHierarchy(); }
 
 void SceneObject::KeepAcrossLoads() {
     assert(!transform_.Parent() && "only root objects can be kept across scene loads");
@@ -47,8 +42,6 @@ void SceneObject::Attach(std::unique_ptr<Component> component) {
     components_.push_back(std::move(component));
     if (world_) world_->ComponentAttached(*raw);
 }
-
-bool Component::IsActiveAndEnabled() const { return enabled_ && owner_ && owner_->ActiveInHierarchy(); }
 
 Transform& Component::Trans() const { return owner_->Trans(); }
 

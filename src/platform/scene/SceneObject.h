@@ -32,7 +32,7 @@ public:
 
     bool ActiveSelf() const { return active_; }
     void SetActive(bool active) { active_ = active; }
-    bool ActiveInHierarchy() const;
+    bool ActiveInHierarchy() const { return active_ && (!transform_.Parent() || ParentActive()); }
 
     bool IsTemplate() const { return world_ == nullptr; }
     bool Destroying() const { return destroying_; }
@@ -72,6 +72,8 @@ private:
     friend class World;
     friend class Component;
 
+    bool ParentActive() const;
+
     World* world_;
     ObjectId id_;
     Transform transform_;
@@ -89,5 +91,7 @@ T* SceneObject::GetInChildren() const {
     }
     return nullptr;
 }
+
+inline bool Component::IsActiveAndEnabled() const { return enabled_ && owner_ && owner_->ActiveInHierarchy(); }
 
 }  // namespace hd

@@ -23,16 +23,18 @@ void Transform::SetLocalScale(Vec3 s) {
     Changed();
 }
 
-Vec3 Transform::Position() const {
-    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
-}
+Vec3 Transform::ParentPoint(Vec3 local) const { return parent_->TransformPoint(local); }
+
+float Transform::ParentRotation() const { return parent_->Rotation(); }
 
 void Transform::SetPosition(Vec3 world) {
     SetLocalPosition(parent_ ? parent_->InverseTransformPoint(world) : world);
 }
 
-float Transform::Rotation() const {
-    return parent_ ? parent_->Rotation() + localRotation_ : localRotation_;
+void Transform::SetPositionAndRotation(Vec3 world, float worldDegrees) {
+    localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+    localRotation_ = parent_ ? worldDegrees - parent_->Rotation() : worldDegrees;
+    Changed();
 }
 
 void Transform::SetRotation(float worldDegrees) {

@@ -34,9 +34,12 @@ public:
     void SetLocalScale(Vec3 s);
     void SetLocalScale(float uniform) { SetLocalScale(Vec3{uniform, uniform, uniform}); }
 
-    Vec3 Position() const;
+    // Inline for roots, which is what most moving objects are.
+    Vec3 Position() const { return parent_ ? ParentPoint(localPosition_) : localPosition_; }
     void SetPosition(Vec3 world);
-    float Rotation() const;
+    float Rotation() const { return parent_ ? ParentRotation() + localRotation_ : localRotation_; }
+    // Both at once, with one notice to the listeners.
+    void SetPositionAndRotation(Vec3 world, float worldDegrees);
     void SetRotation(float worldDegrees);
     Vec3 LossyScale() const;
 
@@ -63,6 +66,8 @@ public:
 
 private:
     void Changed();
+    Vec3 ParentPoint(Vec3 local) const;
+    float ParentRotation() const;
 
     SceneObject* owner_;
     Transform* parent_ = nullptr;

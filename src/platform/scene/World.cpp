@@ -164,7 +164,7 @@ void World::StartPending() {
         }
         c->started_ = true;
         c->BeforeFirstFrame();
-        Insert(updating_, c);
+        if (c->UpdatesEachFrame()) Insert(updating_, c);
     }
 }
 
