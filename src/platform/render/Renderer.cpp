@@ -1,5 +1,6 @@
-// Culling works on world-space bounds before anything is sorted, so objects off screen cost a
-// transform and a rectangle test; the placement list is reused and does not allocate once warm.
+// Culling works on world-space bounds before anything is sorted: a square that holds the sprite
+// at any turn is tested first, so objects off screen cost a position and a rectangle test, no
+// rotation. The placement list is reused and does not allocate once warm.
 #include "platform/render/Renderer.h"
 
 #include <algorithm>
@@ -32,6 +33,13 @@ Rect LocalCover(const SpriteRenderer& r) {
     }
     const Sprite& s = *r.Sprite;
     return {-s.Pivot.x * s.Size.x, -s.Pivot.y * s.Size.y, s.Size.x, s.Size.y};
+}
+
+// The farthest the cover reaches from the object's origin, at any rotation, with room for the
+// rounding of the exact corners.
+float Reach(const Rect& l, Vec3 scale) {
+    float x = std::max(std::abs(l.x), std::abs(l.x + l.w)), y = std::max(std::abs(l.y), std::abs(l.y + l.h));
+    return std::hypot(x * scale.x, y * scale.y) * 1.001f;
 }
 
 }  // namespace
@@ -69,15 +77,14 @@ void Renderer::Collect(const View& view) {
         if (o.Destroying() || !o.ActiveInHierarchy()) continue;
         const Transform& t = o.Trans();
         Vec3 scale = t.LossyScale();
+        Rect local = LocalCover(*r);
+        if (scale.x == 0 || scale.y == 0 || local.w <= 0 || local.h <= 0) continue;
+        Vec2 at = t.Position().XY();
+        float reach = Reach(local, scale);
+        if (!Rect{at.x - reach, at.y - reach, 2 * reach, 2 * reach}.Overlaps(view.World)) continue;
         float rotation = t.Rotation();
-        Placement p{r->Order,
-                    static_cast<int>(i),
-                    r,
-                    t.Position().XY(),
-                    Rotate({scale.x, 0}, rotation),
-                    Rotate({0, scale.y}, rotation),
-                    LocalCover(*r)};
-        if (scale.x == 0 || scale.y == 0 || p.Local.w <= 0 || p.Local.h <= 0) continue;
+        Placement p{r->Order, static_cast<int>(i), r, at, Rotate({scale.x, 0}, rotation), Rotate({0, scale.y}, rotation),
+                    local};
         const Rect& l = p.Local;
         Vec2 corners[4] = {p.ToWorld({l.x, l.y}), p.ToWorld({l.x + l.w, l.y}), p.ToWorld({l.x + l.w, l.y + l.h}),
                            p.ToWorld({l.x, l.y + l.h})};
