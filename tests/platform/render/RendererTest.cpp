@@ -103,6 +103,45 @@ TEST_F(RendererTest, OnlyActiveEnabledSpritesInViewAreDrawnAndVisible) {
     EXPECT_EQ(renderer.LastStats().Quads, 0);
 }
 
+// A long bar whose centre lies off screen is drawn exactly when a part of it turns into view.
+TEST_F(RendererTest, TurnedAndScaledSpritesAreCulledByWhatTheyCover) {
+    struct Case {
+        const char* Name;
+        Vec3 At;
+        float Rotation;
+        bool ThroughParent;
+        bool Visible;
+    };
+    const Case cases[] = {
+        {"level, tip in view", {13, 0, 0}, 0, false, true},
+        {"upright beside the view", {13, 0, 0}, 90, false, false},
+        {"towards the corner", {12, 7, 0}, 35, false, true},
+        {"towards the corner, short of it", {14, 9, 0}, 35, false, false},
+        {"scaled and turned by its parent", {12, 7, 0}, 35, true, true},
+        {"through its parent, short of the corner", {14, 9, 0}, 35, true, false},
+    };
+    for (const Case& c : cases) {
+        SceneObject& holder = world.Create("holder");
+        SceneObject* parent = nullptr;
+        if (c.ThroughParent) {
+            parent = &holder;
+            holder.Trans().SetPosition(c.At);
+            holder.Trans().SetRotation(c.Rotation);
+            holder.Trans().SetLocalScale({8, 0.2f, 1});
+        }
+        SpriteRenderer& bar = Place("red", c.At, parent);
+        if (!c.ThroughParent) {
+            bar.Trans().SetRotation(c.Rotation);
+            bar.Trans().SetLocalScale({8, 0.2f, 1});
+        }
+        world.Frame(0);
+        EXPECT_EQ(bar.IsVisible(), c.Visible) << c.Name;
+        world.Destroy(holder);
+        world.Destroy(bar.Object());
+        world.Frame(0);
+    }
+}
+
 TEST_F(RendererTest, HigherOrderDrawsOnTopAndEqualOrdersKeepRegistrationOrder) {
     SpriteRenderer& a = Place("red", {0, 0});
     SpriteRenderer& b = Place("green", {0.2f, 0});
