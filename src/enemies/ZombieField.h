@@ -76,7 +76,9 @@ public:
         int64_t x1 = std::min(Coord(p.x + r), x0 + Fold - 1), y1 = std::min(Coord(p.y + r), y0 + Fold - 1);
         for (int64_t y = y0; y <= y1; ++y) {
             for (int64_t x = x0; x <= x1; ++x) {
-                for (int s = heads_[Bucket(x, y)]; s != None; s = nodes_[s].Next) f(nodes_[s].At, std::as_const(values_[s]));
+                for (int s = heads_[Bucket(x, y)]; s != None; s = nodes_[s].Next) {
+                    f(nodes_[s].At, std::as_const(values_[s]));
+                }
             }
         }
     }

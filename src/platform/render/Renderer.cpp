@@ -57,11 +57,10 @@ void Renderer::Draw() {
     if (!device_.IsOpen()) return;
     device_.BeginFrame(Background);
     SpriteRenderer::BeginDrawnFrame();
-    drawnTiles_.clear();
     if (const Camera* camera = Camera::Main()) {
         View view{camera->WorldView(), camera->Trans().Position().XY(), camera->PixelsPerUnit()};
         Collect(view);
-        for (const Placement& p : visible_) DrawPlacement(p, view);
+        for (std::size_t i = 0; i < visible_.size();) i = DrawFrom(i, view);
     }
     DrawLayers();
     device_.EndFrame();
@@ -83,8 +82,8 @@ void Renderer::Collect(const View& view) {
         float reach = Reach(local, scale);
         if (!Rect{at.x - reach, at.y - reach, 2 * reach, 2 * reach}.Overlaps(view.World)) continue;
         float rotation = t.Rotation();
-        Placement p{r->Order, static_cast<int>(i), r, at, Rotate({scale.x, 0}, rotation), Rotate({0, scale.y}, rotation),
-                    local};
+        Placement p{r->Order, static_cast<int>(i), r, at, Rotate({scale.x, 0}, rotation),
+                    Rotate({0, scale.y}, rotation), local};
         const Rect& l = p.Local;
         Vec2 corners[4] = {p.ToWorld({l.x, l.y}), p.ToWorld({l.x + l.w, l.y}), p.ToWorld({l.x + l.w, l.y + l.h}),
                            p.ToWorld({l.x, l.y + l.h})};
@@ -95,28 +94,35 @@ void Renderer::Collect(const View& view) {
     });
 }
 
-bool Renderer::CoveredAlready(const hd::Sprite& sprite, Vec2 corner, Vec2 farCorner, Color tint) {
-    // Overlapping tiled segments put identical tiles on the same spot; one of them is enough.
-    // Both corners count: a piece cut by a segment's edge can share its first corner with a
-    // whole tile of the next segment.
-    auto milli = [](float v) { return std::lround(v * 1000); };
-    TileKey key{&sprite, milli(corner.x), milli(corner.y), milli(farCorner.x), milli(farCorner.y), tint};
-    if (std::find(drawnTiles_.begin(), drawnTiles_.end(), key) != drawnTiles_.end()) return true;
-    drawnTiles_.push_back(key);
-    return false;
+// Placements of one tiled image in a row of the draw order (the ground's overlapping segments)
+// are drawn together, so that a piece lying inside another piece of the row is drawn once.
+std::size_t Renderer::DrawFrom(std::size_t first, const View& view) {
+    const Placement& p = visible_[first];
+    p.Sprite->MarkDrawn();
+    if (!IsTiled(p)) {
+        DrawCell(p, view, p.Local, {}, false);
+        return first + 1;
+    }
+    pieces_.clear();
+    std::size_t end = first;
+    for (; end < visible_.size() && SameTiles(visible_[end], p); ++end) {
+        visible_[end].Sprite->MarkDrawn();
+        CollectTiles(visible_[end], view);
+    }
+    for (std::size_t i = 0; i < pieces_.size(); ++i) {
+        if (!InsideAnother(i)) DrawCell(*pieces_[i].From, view, pieces_[i].Cell, pieces_[i].Area, true);
+    }
+    return end;
 }
 
-void Renderer::DrawPlacement(const Placement& p, const View& view) {
-    p.Sprite->MarkDrawn();
-    if (p.Sprite->TiledSize.x == 0 && p.Sprite->TiledSize.y == 0) {
-        DrawCell(p, view, p.Local, {}, false);
-    } else {
-        DrawTiles(p, view);
-    }
+bool Renderer::IsTiled(const Placement& p) { return p.Sprite->TiledSize.x != 0 || p.Sprite->TiledSize.y != 0; }
+
+bool Renderer::SameTiles(const Placement& a, const Placement& b) {
+    return IsTiled(a) && a.Order == b.Order && a.Sprite->Sprite == b.Sprite->Sprite && a.Sprite->Tint == b.Sprite->Tint;
 }
 
 // The grid has a tile's pivot on the object's origin; only tiles that reach the view are visited.
-void Renderer::DrawTiles(const Placement& p, const View& view) {
+void Renderer::CollectTiles(const Placement& p, const View& view) {
     const Sprite& sprite = *p.Sprite->Sprite;
     float tw = sprite.Size.x, th = sprite.Size.y;
     if (tw <= 0 || th <= 0) return;
@@ -139,10 +145,39 @@ void Renderer::DrawTiles(const Placement& p, const View& view) {
             float x0 = std::max(edgeX(i), l.x), x1 = std::min(edgeX(i + 1), l.x + l.w);
             if (x1 <= x0 || y1 <= y0) continue;
             ImageArea area{(x0 - edgeX(i)) / tw, (y0 - edgeY(j)) / th, (x1 - edgeX(i)) / tw, (y1 - edgeY(j)) / th};
-            if (CoveredAlready(sprite, p.ToWorld({x0, y0}), p.ToWorld({x1, y1}), p.Sprite->Tint)) continue;
-            DrawCell(p, view, {x0, y0, x1 - x0, y1 - y0}, area, true);
+            pieces_.push_back({&p, {x0, y0, x1 - x0, y1 - y0}, area, FootprintOf(p, {x0, y0}, {x1, y1})});
         }
     }
+}
+
+// Corners in world thousandths, so that segments whose grids agree up to rounding match. Turned
+// pieces keep their two corners as they are and only ever match an identical piece.
+Renderer::Footprint Renderer::FootprintOf(const Placement& p, Vec2 corner, Vec2 farCorner) {
+    auto milli = [](float v) { return std::lround(v * 1000); };
+    Vec2 a = p.ToWorld(corner), b = p.ToWorld(farCorner);
+    bool upright = p.AxisX.y == 0 && p.AxisY.x == 0;
+    if (upright) {
+        Vec2 low{std::min(a.x, b.x), std::min(a.y, b.y)}, high{std::max(a.x, b.x), std::max(a.y, b.y)};
+        a = low;
+        b = high;
+    }
+    return {milli(a.x), milli(a.y), milli(b.x), milli(b.y), upright};
+}
+
+// A piece inside another piece of the same row is redundant: both show the same image at the
+// same place. Of identical pieces the first is kept.
+bool Renderer::InsideAnother(std::size_t index) const {
+    const Footprint& f = pieces_[index].Where;
+    for (std::size_t k = 0; k < pieces_.size(); ++k) {
+        if (k == index) continue;
+        const Footprint& g = pieces_[k].Where;
+        bool same = f.X0 == g.X0 && f.Y0 == g.Y0 && f.X1 == g.X1 && f.Y1 == g.Y1;
+        if (same ? k < index
+                 : f.Upright && g.Upright && g.X0 <= f.X0 && g.Y0 <= f.Y0 && f.X1 <= g.X1 && f.Y1 <= g.Y1) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void Renderer::DrawCell(const Placement& p, const View& view, Rect cell, ImageArea area, bool joined) {

@@ -52,22 +52,31 @@ private:
         bool Removed = false;
     };
 
+    // Where a tile piece lands, in world thousandths.
+    struct Footprint {
+        long X0, Y0, X1, Y1;
+        bool Upright;  // unturned, so that the corners bound it
+    };
+    struct Piece {
+        const Placement* From;
+        Rect Cell;
+        ImageArea Area;
+        Footprint Where;
+    };
+
     void Collect(const View& view);
-    void DrawPlacement(const Placement& p, const View& view);
-    bool CoveredAlready(const hd::Sprite& sprite, Vec2 corner, Vec2 farCorner, Color tint);
-    void DrawTiles(const Placement& p, const View& view);
+    std::size_t DrawFrom(std::size_t first, const View& view);
+    static bool IsTiled(const Placement& p);
+    static bool SameTiles(const Placement& a, const Placement& b);
+    void CollectTiles(const Placement& p, const View& view);
+    static Footprint FootprintOf(const Placement& p, Vec2 corner, Vec2 farCorner);
+    bool InsideAnother(std::size_t index) const;
     void DrawCell(const Placement& p, const View& view, Rect cell, ImageArea area, bool joined);
     void DrawLayers();
 
     RenderDevice& device_;
     std::vector<Placement> visible_;
-    struct TileKey {
-        const hd::Sprite* Sprite;
-        long X0, Y0, X1, Y1;
-        Color Tint;
-        bool operator==(const TileKey&) const = default;
-    };
-    std::vector<TileKey> drawnTiles_;
+    std::vector<Piece> pieces_;
     std::map<std::pair<int, int>, Layer> layers_;
     int nextLayerId_ = 1;
     bool drawingLayers_ = false;

@@ -216,6 +216,39 @@ TEST_F(RendererTest, OverlappingTiledSegmentsCoverTheirUnion) {
     }
 }
 
+// Pieces inside a piece of another segment are not drawn again: the ground's segments overlap
+// by design and would otherwise fill the screen several times over.
+TEST_F(RendererTest, OverlappingSegmentsDrawEachPartOfTheirUnionOnce) {
+    struct Case {
+        const char* Name;
+        std::vector<Vec3> Segments;
+        float Rotation;
+        int Quads;
+    };
+    // One segment of 2 x 2 one-unit tiles, pivot in the middle: a whole tile, four halves and
+    // four quarters.
+    const Case cases[] = {
+        {"alone", {{0, 0}}, 0, 9},
+        {"twice on one spot", {{0, 0}, {0, 0}}, 0, 9},
+        {"a tile apart: each half lies inside the other's whole tile", {{0, 0}, {1, 0}}, 0, 12},
+        {"a tile apart both ways", {{0, 0}, {1, 0}, {0, 1}, {1, 1}}, 0, 16},
+        {"turned, twice on one spot", {{0, 0}, {0, 0}}, 30, 9},
+    };
+    for (const Case& c : cases) {
+        std::vector<SceneObject*> made;
+        for (Vec3 at : c.Segments) {
+            SpriteRenderer& s = Place("green", at);
+            s.TiledSize = {2, 2};
+            s.Trans().SetRotation(c.Rotation);
+            made.push_back(&s.Object());
+        }
+        world.Frame(0);
+        EXPECT_EQ(renderer.LastStats().Quads, c.Quads) << c.Name;
+        for (SceneObject* o : made) world.Destroy(*o);
+        world.Frame(0);
+    }
+}
+
 TEST_F(RendererTest, TilesAlignToTheOriginAndThoseOutOfViewAreSkipped) {
     SpriteRenderer& ground = Place("red", {0, 0});
     ground.TiledSize = {3.3f, 2.5f};
