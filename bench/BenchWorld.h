@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "content/ContentLibrary.h"
 #include "platform/audio/AudioDevice.h"
@@ -28,7 +30,8 @@ public:
     // A fresh run in which zombies neither spawn nor end it, with no obstacles: the field
     // holds what the benchmark puts there. Kept until PlayFor.
     void QuietRun();
-    // A fresh ordinary run played by the autoplayer for `seconds` of game time, undrawn.
+    // A fresh ordinary run played by the autoplayer for `seconds` of game time, undrawn; kept
+    // when the world already holds that very run, so that interleaved benchmarks can share it.
     void PlayFor(double seconds, uint64_t seed);
     // Keeps exactly `count` zombies on the field, between 2 and 9 units from the character.
     void FillZombies(std::size_t count);
@@ -53,6 +56,7 @@ public:
 
 private:
     bool quiet_ = false;
+    std::optional<std::pair<double, uint64_t>> played_;
 };
 
 }  // namespace hd

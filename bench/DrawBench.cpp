@@ -77,9 +77,7 @@ void DrawBoth(benchmark::State& state, BenchWorld& w, bool engine) {
 
 void LateGame(benchmark::State& state) {
     BenchWorld& w = BenchWorld::Shared();
-    static bool played = false;
-    if (!played) w.PlayFor(LateGameSeconds, LateGameSeed);
-    played = true;
+    w.PlayFor(LateGameSeconds, LateGameSeed);
     DrawBoth(state, w, state.range(0) == 1);
 }
 

@@ -73,7 +73,6 @@ void Renderer::Collect(const View& view) {
         SpriteRenderer* r = all[i];
         if (!r->Enabled() || !r->Sprite) continue;
         const SceneObject& o = r->Object();
-        if (o.Destroying() || !o.ActiveInHierarchy()) continue;
         const Transform& t = o.Trans();
         Vec3 scale = t.LossyScale();
         Rect local = LocalCover(*r);
@@ -81,6 +80,7 @@ void Renderer::Collect(const View& view) {
         Vec2 at = t.Position().XY();
         float reach = Reach(local, scale);
         if (!Rect{at.x - reach, at.y - reach, 2 * reach, 2 * reach}.Overlaps(view.World)) continue;
+        if (o.Destroying() || !o.ActiveInHierarchy()) continue;
         float rotation = t.Rotation();
         Placement p{r->Order, static_cast<int>(i), r, at, Rotate({scale.x, 0}, rotation),
                     Rotate({0, scale.y}, rotation), local};

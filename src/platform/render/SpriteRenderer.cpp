@@ -21,7 +21,7 @@ Registry& Reg() {
 }  // namespace
 
 SpriteRenderer::SpriteRenderer(const SpriteRenderer& other)
-    : ComponentBase(other), Sprite(other.Sprite), Tint(other.Tint), Order(other.Order), TiledSize(other.TiledSize) {}
+    : ComponentBase(other), Sprite(other.Sprite), TiledSize(other.TiledSize), Order(other.Order), Tint(other.Tint) {}
 
 bool SpriteRenderer::IsVisible() const { return drawnFrame_ != 0 && drawnFrame_ == Reg().frame; }
 

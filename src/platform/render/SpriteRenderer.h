@@ -12,12 +12,13 @@ namespace hd {
 
 class SpriteRenderer : public ComponentBase<SpriteRenderer> {
 public:
+    // What culling reads comes first, next to the base's enabled flag.
     const hd::Sprite* Sprite = nullptr;
-    Color Tint{1, 1, 1, 1};
-    int Order = 0;  // higher draws later, on top
     // Non-zero: the sprite repeats over a rectangle of this size centred on the object, on a
     // grid through the object's origin (object units, like the sprite's own size).
     Vec2 TiledSize{0, 0};
+    int Order = 0;  // higher draws later, on top
+    Color Tint{1, 1, 1, 1};
 
     SpriteRenderer() = default;
     // Configuration only: a clone registers on its own and has not been drawn yet.

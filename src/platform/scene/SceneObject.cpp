@@ -8,7 +8,7 @@
 namespace hd {
 
 SceneObject::SceneObject(std::string name, World* world)
-    : Name(std::move(name)), world_(world), id_(ObjectRegistry::Add(this)), transform_(*this) {}
+    : transform_(*this), Name(std::move(name)), world_(world), id_(ObjectRegistry::Add(this)) {}
 
 SceneObject::~SceneObject() { ObjectRegistry::Remove(id_); }
 

@@ -16,6 +16,13 @@ namespace hd {
 class World;
 
 class SceneObject {
+    // First, so that the flags and the transform's placement share a cache line: the update
+    // and culling passes read them for every object each frame.
+    bool active_ = true;
+    bool destroying_ = false;
+    bool keep_ = false;
+    Transform transform_;
+
 public:
     // `world` is null for objects that belong to a template.
     SceneObject(std::string name, World* world);
@@ -76,11 +83,7 @@ private:
 
     World* world_;
     ObjectId id_;
-    Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
-    bool active_ = true;
-    bool destroying_ = false;
-    bool keep_ = false;
 };
 
 template <class T>

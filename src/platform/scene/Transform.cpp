@@ -41,8 +41,7 @@ void Transform::SetRotation(float worldDegrees) {
     SetLocalRotation(parent_ ? worldDegrees - parent_->Rotation() : worldDegrees);
 }
 
-Vec3 Transform::LossyScale() const {
-    if (!parent_) return localScale_;
+Vec3 Transform::ParentScaled() const {
     Vec3 p = parent_->LossyScale();
     return {p.x * localScale_.x, p.y * localScale_.y, p.z * localScale_.z};
 }

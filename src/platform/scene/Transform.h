@@ -41,7 +41,7 @@ public:
     // Both at once, with one notice to the listeners.
     void SetPositionAndRotation(Vec3 world, float worldDegrees);
     void SetRotation(float worldDegrees);
-    Vec3 LossyScale() const;
+    Vec3 LossyScale() const { return parent_ ? ParentScaled() : localScale_; }
 
     // Unit axes of this transform in world space (rotation only).
     Vec2 Right() const { return Rotate({1, 0}, Rotation()); }
@@ -68,14 +68,16 @@ private:
     void Changed();
     Vec3 ParentPoint(Vec3 local) const;
     float ParentRotation() const;
+    Vec3 ParentScaled() const;
 
-    SceneObject* owner_;
+    // Placement first: it is what every frame reads.
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
-    std::vector<TransformListener*> listeners_;
     Vec3 localPosition_{};
     float localRotation_ = 0;
     Vec3 localScale_{1, 1, 1};
+    SceneObject* owner_;
+    std::vector<TransformListener*> listeners_;
+    std::vector<Transform*> children_;
 };
 
 }  // namespace hd
