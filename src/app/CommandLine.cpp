@@ -54,6 +54,7 @@ const std::map<std::string, ValueSetter>& ValueOptions() {
         {"--screenshot", [](Options& o, const std::string& v) { return !(o.ScreenshotFile = v).empty(); }},
         {"--trace", [](Options& o, const std::string& v) { return !(o.TraceFile = v).empty(); }},
         {"--dump-profile", [](Options& o, const std::string& v) { return !(o.DumpProfileFile = v).empty(); }},
+        {"--frame-times", [](Options& o, const std::string& v) { return !(o.FrameTimesFile = v).empty(); }},
         {"--window", [](Options& o, const std::string& v) { return ParseSize(v, o.WindowWidth, o.WindowHeight); }},
     };
     return options;
@@ -111,6 +112,7 @@ std::string UsageText() {
            "  --screenshot FILE         write the last frame as PNG on exit\n"
            "  --trace FILE              write trace events, one JSON object per line\n"
            "  --dump-profile FILE       on exit, write the live profile as the cloud JSON record\n"
+           "  --frame-times FILE        write the work time of every frame in ms, one per line\n"
            "  --autoplay                a built-in player plays\n"
            "  --window WxH              window size\n"
            "  --fullscreen              start in full screen (F11 toggles)\n"

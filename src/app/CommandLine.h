@@ -21,6 +21,7 @@ struct Options {
     std::string ScreenshotFile;
     std::string TraceFile;
     std::string DumpProfileFile;
+    std::string FrameTimesFile;
     bool Autoplay = false;
     int WindowWidth = 1280, WindowHeight = 720;
     bool Fullscreen = false;

@@ -55,6 +55,7 @@ struct GameApp::Parts {
     int64_t frames = 0;
     double nextStats = 0;
     std::vector<float> frameMs;  // work time of each frame since the last stats reading
+    std::ofstream frameTimes;     // every frame's work time, for comparing runs frame by frame
 };
 
 namespace {
@@ -142,6 +143,15 @@ bool GameApp::Start(std::string& error) {
 
     parts_ = std::make_unique<Parts>();
     Parts& p = *parts_;
+    if (!options_.FrameTimesFile.empty()) {
+        p.frameTimes.open(options_.FrameTimesFile);
+        if (!p.frameTimes) {
+            error = "cannot write frame-times file '" + options_.FrameTimesFile + "'";
+            return false;
+        }
+        p.frameTimes.setf(std::ios::fixed);
+        p.frameTimes.precision(3);
+    }
     p.world.GameClock().SetFixedStep(options_.FixedDt);
     bool silent = options_.Headless || options_.Mute;
     p.audio.Open(silent);
@@ -200,6 +210,7 @@ void GameApp::Loop() {
         p.world.Frame(std::chrono::duration<double>(now - last).count());
         last = now;
         p.frameMs.push_back(static_cast<float>(SecondsSince(now) * 1000));
+        if (p.frameTimes.is_open()) p.frameTimes << p.frameMs.back() << '\n';
         EmitStatsWhenDue(p.world, p.nextStats, p.frameMs);
         if (options_.Frames > 0 && ++p.frames >= options_.Frames) p.world.Quit();
     }

@@ -222,6 +222,12 @@ bool RenderDevice::SoftwareCopy(SDL_Texture* texture, const Vec2 (&corners)[4], 
     SDL_Color c = ToSdl(tint);
     if (!texture) {
         if (capture_) Record({.What = DrawRecord::Kind::Fill, .Dst = target.Dst, .Tint = c});
+        // SDL's blended fill is generic per pixel; off screen the fill is made here.
+        if (target_) {
+            SDL_RenderFlush(renderer_);
+            Fill(OutputPixels(target.Dst), c, OutputClip(), target_);
+            return true;
+        }
         SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
         SDL_RenderFillRectF(renderer_, &target.Dst);
         return true;
@@ -233,11 +239,7 @@ bool RenderDevice::SoftwareCopy(SDL_Texture* texture, const Vec2 (&corners)[4], 
     // and frees intermediate surfaces for every copy, which costs several times the copy.
     if (const SDL_Surface* pixels = target_ ? PixelsOf(texture) : nullptr) {
         SDL_RenderFlush(renderer_);
-        float sx = static_cast<float>(viewport_.w) / ScreenWidth, sy = static_cast<float>(viewport_.h) / ScreenHeight;
-        const SDL_FRect& d = target.Dst;
-        SDL_Rect dst{viewport_.x + static_cast<int>(d.x * sx), viewport_.y + static_cast<int>(d.y * sy),
-                     static_cast<int>(d.w * sx), static_cast<int>(d.h * sy)};
-        Blit({pixels, src, dst, target.Angle, (target.Flip & SDL_FLIP_HORIZONTAL) != 0,
+        Blit({pixels, src, OutputPixels(target.Dst), target.Angle, (target.Flip & SDL_FLIP_HORIZONTAL) != 0,
               (target.Flip & SDL_FLIP_VERTICAL) != 0, c, OutputClip()},
              target_);
         return true;
@@ -318,6 +320,12 @@ const SDL_Surface* RenderDevice::PixelsOf(SDL_Texture* texture) const {
 }
 
 // The clip as the software renderer applies it: logical units scaled, inside the viewport.
+SDL_Rect RenderDevice::OutputPixels(const SDL_FRect& d) const {
+    float sx = static_cast<float>(viewport_.w) / ScreenWidth, sy = static_cast<float>(viewport_.h) / ScreenHeight;
+    return {viewport_.x + static_cast<int>(d.x * sx), viewport_.y + static_cast<int>(d.y * sy),
+            static_cast<int>(d.w * sx), static_cast<int>(d.h * sy)};
+}
+
 SDL_Rect RenderDevice::OutputClip() const {
     if (clips_.empty()) return viewport_;
     SDL_Rect logical;

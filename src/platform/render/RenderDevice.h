@@ -121,6 +121,8 @@ private:
     static SDL_Rect SourceRect(SDL_Texture* texture, const SDL_FPoint (&uv)[4]);
     void MatchSourceAndTarget(SDL_Texture* texture, SDL_Rect& src, CopyTarget& target, bool upright) const;
     const SDL_Surface* PixelsOf(SDL_Texture* texture) const;
+    // Logical screen units to the output's pixels.
+    SDL_Rect OutputPixels(const SDL_FRect& logical) const;
     SDL_Rect OutputClip() const;
     void Flush();
     bool ClipEmpty() const;

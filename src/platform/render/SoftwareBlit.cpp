@@ -37,6 +37,12 @@ const uint32_t* Row(const SDL_Surface* s, int y) {
 
 uint32_t* Row(SDL_Surface* s, int y) { return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch); }
 
+SDL_Rect Visible(const SDL_Rect& box, const SDL_Rect& clip, const SDL_Surface* target) {
+    SDL_Rect all{0, 0, target->w, target->h}, out;
+    if (!SDL_IntersectRect(&box, &clip, &out) || !SDL_IntersectRect(&out, &all, &out)) return {0, 0, 0, 0};
+    return out;
+}
+
 SDL_Rect Reach(const BlitJob& job, const SDL_Surface* target) {
     const SDL_Rect& d = job.Dst;
     SDL_Rect box = d;
@@ -47,9 +53,7 @@ SDL_Rect Reach(const BlitJob& job, const SDL_Surface* target) {
         box = {static_cast<int>(std::floor(cx - ex)), static_cast<int>(std::floor(cy - ey)),
                static_cast<int>(std::ceil(2 * ex)) + 1, static_cast<int>(std::ceil(2 * ey)) + 1};
     }
-    SDL_Rect all{0, 0, target->w, target->h}, out;
-    if (!SDL_IntersectRect(&box, &job.Clip, &out) || !SDL_IntersectRect(&out, &all, &out)) return {0, 0, 0, 0};
-    return out;
+    return Visible(box, job.Clip, target);
 }
 
 // `columns` null: the texels run on one for one from `from`.
@@ -69,7 +73,31 @@ void Span(const uint32_t* from, const int* columns, uint32_t* to, int n, const M
     }
 }
 
+// Over() with the source fixed, two channels to a word: red and blue, alpha and green, each
+// product below 2^16, so the lanes never carry into each other and the rounding is Div255's.
+void BlendRow(uint32_t* to, int n, SDL_Color c) {
+    constexpr uint32_t Lanes = 0x00ff00ffu;
+    uint32_t a = c.a, keep = 255 - a;
+    uint32_t rb = (c.r * a) << 16 | c.b * a, g = c.g * a;
+    auto div255 = [](uint32_t v) { return ((v + 0x00010001u + ((v >> 8) & Lanes)) >> 8) & Lanes; };
+    for (int i = 0; i < n; ++i) {
+        uint32_t d = to[i];
+        uint32_t outRb = div255((d & Lanes) * keep + rb), outAg = div255(((d >> 8) & Lanes) * keep + g);
+        to[i] = (outRb | outAg << 8) + (a << 24);
+    }
+}
+
 }  // namespace
+
+void Fill(const SDL_Rect& dst, SDL_Color colour, const SDL_Rect& clip, SDL_Surface* target) {
+    SDL_Rect area = Visible(dst, clip, target);
+    if (area.w <= 0 || area.h <= 0 || colour.a == 0) return;
+    if (colour.a == 255) {
+        SDL_FillRect(target, &area, 0xff000000u | uint32_t{colour.r} << 16 | uint32_t{colour.g} << 8 | colour.b);
+        return;
+    }
+    for (int y = area.y; y < area.y + area.h; ++y) BlendRow(Row(target, y) + area.x, area.w, colour);
+}
 
 void Blit(const BlitJob& job, SDL_Surface* target) {
     const SDL_Rect &src = job.Src, &dst = job.Dst;

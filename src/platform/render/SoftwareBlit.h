@@ -20,4 +20,7 @@ struct BlitJob {
 
 void Blit(const BlitJob& job, SDL_Surface* target);
 
+// A rectangle of one colour, source-over like a copy of an opaque texel with that tint.
+void Fill(const SDL_Rect& dst, SDL_Color colour, const SDL_Rect& clip, SDL_Surface* target);
+
 }  // namespace hd
