@@ -77,13 +77,12 @@ void Span(const uint32_t* from, const int* columns, uint32_t* to, int n, const M
 // product below 2^16, so the lanes never carry into each other and the rounding is Div255's.
 void BlendRow(uint32_t* to, int n, SDL_Color c) {
     constexpr uint32_t Lanes = 0x00ff00ffu;
+    auto div255 = [](uint32_t v) { return ((v + 0x00010001u + ((v >> 8) & Lanes)) >> 8) & Lanes; };
     uint32_t a = c.a, keep = 255 - a;
     uint32_t rb = (c.r * a) << 16 | c.b * a, g = c.g * a;
-    auto div255 = [](uint32_t v) { return ((v + 0x00010001u + ((v >> 8) & Lanes)) >> 8) & Lanes; };
     for (int i = 0; i < n; ++i) {
         uint32_t d = to[i];
-        uint32_t outRb = div255((d & Lanes) * keep + rb), outAg = div255(((d >> 8) & Lanes) * keep + g);
-        to[i] = (outRb | outAg << 8) + (a << 24);
+        to[i] = (div255((d & Lanes) * keep + rb) | div255(((d >> 8) & Lanes) * keep + g) << 8) + (a << 24);
     }
 }
 
