@@ -61,7 +61,7 @@ bool RenderDevice::Open(const RenderOptions& options) {
     SDL_RendererInfo info;
     software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    text_ = std::make_unique<TextCache>(renderer_);
+    text_ = std::make_unique<TextCache>(renderer_, target_ != nullptr);
     UpdateLetterbox();
     return true;
 }
@@ -319,13 +319,13 @@ const SDL_Surface* RenderDevice::PixelsOf(SDL_Texture* texture) const {
     return nullptr;
 }
 
-// The clip as the software renderer applies it: logical units scaled, inside the viewport.
 SDL_Rect RenderDevice::OutputPixels(const SDL_FRect& d) const {
     float sx = static_cast<float>(viewport_.w) / ScreenWidth, sy = static_cast<float>(viewport_.h) / ScreenHeight;
     return {viewport_.x + static_cast<int>(d.x * sx), viewport_.y + static_cast<int>(d.y * sy),
             static_cast<int>(d.w * sx), static_cast<int>(d.h * sy)};
 }
 
+// The clip as the software renderer applies it: logical units scaled, inside the viewport.
 SDL_Rect RenderDevice::OutputClip() const {
     if (clips_.empty()) return viewport_;
     SDL_Rect logical;
@@ -412,10 +412,18 @@ void RenderDevice::DrawText(uint64_t cacheKey, const std::vector<TextRun>& runs,
     SDL_FRect dst{snap(x), snap(ScreenHeight - top), w, h};
     SDL_Color c = ToSdl(colour);
     if (capture_) Record({.Texture = block.Texture, .Src = {0, 0, block.W, block.H}, .Dst = dst, .Tint = c});
+    ++stats_.DrawCalls;
+    if (target_ && block.Pixels) {
+        // As with sprites: SDL's software copy makes and frees a surface for every copy.
+        SDL_RenderFlush(renderer_);
+        SDL_Rect at = OutputPixels(dst);
+        Blit({block.Pixels, {0, 0, block.W, block.H}, {at.x, at.y, block.W, block.H}, 0, false, false, c, OutputClip()},
+             target_);
+        return;
+    }
     SDL_SetTextureColorMod(block.Texture, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(block.Texture, c.a);
     SDL_RenderCopyF(renderer_, block.Texture, nullptr, &dst);
-    ++stats_.DrawCalls;
 }
 
 void RenderDevice::DrawRect(Rect rect, Color colour) {

@@ -160,12 +160,12 @@ SDL_Surface* Rasterise(const std::vector<Line>& lines, TextAlign align, TTF_Font
 
 }  // namespace
 
-TextCache::TextCache(SDL_Renderer* renderer) : renderer_(renderer) { TTF_Init(); }
+TextCache::TextCache(SDL_Renderer* renderer, bool keepPixels) : renderer_(renderer), keepPixels_(keepPixels) {
+    TTF_Init();
+}
 
 TextCache::~TextCache() {
-    for (auto& [key, e] : entries_) {
-        if (e.Result.Texture) SDL_DestroyTexture(e.Result.Texture);
-    }
+    for (auto& [key, e] : entries_) Release(e.Result);
     for (auto& [key, font] : fonts_) TTF_CloseFont(font);
     TTF_Quit();
 }
@@ -191,6 +191,7 @@ TextCache::Block TextCache::Render(const std::vector<TextRun>& runs, const TextS
     SDL_Surface* surface = Rasterise(Layout(runs, fontFor, wrapPx), style.Align, regular, fontFor);
     if (!surface) return {};
     Block block{SDL_CreateTextureFromSurface(renderer_, surface), surface->w, surface->h};
+    if (keepPixels_ && block.Texture) block.Pixels = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(surface);
     if (block.Texture) {
         SDL_SetTextureBlendMode(block.Texture, SDL_BLENDMODE_BLEND);
@@ -206,7 +207,7 @@ const TextCache::Block& TextCache::Get(uint64_t key, const std::vector<TextRun>&
     e.LastUsed = now;
     bool same = e.Scale == scale && e.WrapPx == wrapPx && e.Style == style && e.Runs == runs;
     if (!same) {
-        if (e.Result.Texture) SDL_DestroyTexture(e.Result.Texture);
+        Release(e.Result);
         e.Result = Render(runs, style, wrapPx, scale);
         e.Runs = runs;
         e.Style = style;
@@ -217,12 +218,20 @@ const TextCache::Block& TextCache::Get(uint64_t key, const std::vector<TextRun>&
 }
 
 void TextCache::Evict(double before) {
-    std::erase_if(entries_, [before](const auto& item) {
-        const Entry& e = item.second;
-        if (e.LastUsed >= before) return false;
-        if (e.Result.Texture) SDL_DestroyTexture(e.Result.Texture);
-        return true;
-    });
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (it->second.LastUsed >= before) {
+            ++it;
+            continue;
+        }
+        Release(it->second.Result);
+        it = entries_.erase(it);
+    }
+}
+
+void TextCache::Release(Block& block) {
+    if (block.Texture) SDL_DestroyTexture(block.Texture);
+    SDL_FreeSurface(block.Pixels);
+    block = {};
 }
 
 }  // namespace hd

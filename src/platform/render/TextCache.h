@@ -19,9 +19,11 @@ public:
     struct Block {
         SDL_Texture* Texture = nullptr;  // null when there is nothing to show
         int W = 0, H = 0;                // output pixels
+        SDL_Surface* Pixels = nullptr;   // ARGB8888, kept only for drawing off screen
     };
 
-    explicit TextCache(SDL_Renderer* renderer);
+    // With `keepPixels`, each block keeps its pixels too, for copies made without SDL.
+    TextCache(SDL_Renderer* renderer, bool keepPixels);
     ~TextCache();
     TextCache(const TextCache&) = delete;
     TextCache& operator=(const TextCache&) = delete;
@@ -45,8 +47,10 @@ private:
     };
     TTF_Font* Font(bool bold, int px);
     Block Render(const std::vector<TextRun>& runs, const TextStyle& style, int wrapPx, float scale);
+    static void Release(Block& block);
 
     SDL_Renderer* renderer_;
+    bool keepPixels_;
     std::map<std::pair<bool, int>, TTF_Font*> fonts_;
     std::unordered_map<uint64_t, Entry> entries_;
     int renders_ = 0;
