@@ -1,10 +1,12 @@
 // One pass over the destination pixels the copy can reach: each maps back to a texel, fully
-// transparent texels cost a load and a test, opaque untinted ones a store.
+// transparent texels cost a load and a test, opaque untinted ones a store; a region of one
+// colour is filled.
 #include "platform/render/SoftwareBlit.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace hd {
@@ -86,6 +88,23 @@ void BlendRow(uint32_t* to, int n, SDL_Color c) {
     }
 }
 
+// The tinted colour of a source region whose texels are all alike (the middle of a sliced panel),
+// so that the copy can be made as a fill.
+std::optional<SDL_Color> UniformColour(const BlitJob& job) {
+    const SDL_Rect& src = job.Src;
+    uint32_t first = Row(job.Image, src.y)[src.x];
+    for (int y = src.y; y < src.y + src.h; ++y) {
+        const uint32_t* row = Row(job.Image, y);
+        for (int x = src.x; x < src.x + src.w; ++x) {
+            if (row[x] != first) return std::nullopt;
+        }
+    }
+    auto mod = [](uint32_t channel, uint8_t by) { return static_cast<uint8_t>(Div255(channel * by)); };
+    const SDL_Color& t = job.Tint;
+    return SDL_Color{mod((first >> 16) & 0xff, t.r), mod((first >> 8) & 0xff, t.g), mod(first & 0xff, t.b),
+                     mod(first >> 24, t.a)};
+}
+
 }  // namespace
 
 void Fill(const SDL_Rect& dst, SDL_Color colour, const SDL_Rect& clip, SDL_Surface* target) {
@@ -108,6 +127,7 @@ void Blit(const BlitJob& job, SDL_Surface* target) {
     auto texelX = [&](int u) { return src.x + (job.Mirror ? dst.w - 1 - u : u) * src.w / dst.w; };
     auto texelY = [&](int v) { return src.y + (job.Flip ? dst.h - 1 - v : v) * src.h / dst.h; };
     if (job.Angle == 0) {
+        if (std::optional<SDL_Color> colour = UniformColour(job)) return Fill(dst, *colour, job.Clip, target);
         thread_local std::vector<int> columns;
         columns.resize(static_cast<std::size_t>(area.w));
         for (int i = 0; i < area.w; ++i) columns[static_cast<std::size_t>(i)] = texelX(area.x + i - dst.x);
