@@ -98,8 +98,8 @@ void Renderer::Collect(const View& view) {
 // are drawn together, so that a piece lying inside another piece of the row is drawn once.
 std::size_t Renderer::DrawFrom(std::size_t first, const View& view) {
     const Placement& p = visible_[first];
-    p.Sprite->MarkDrawn();
     if (!IsTiled(p)) {
+        p.Sprite->MarkDrawn();
         DrawCell(p, view, p.Local, {}, false);
         return first + 1;
     }
