@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "Ratios.h"
@@ -12,7 +13,7 @@ namespace hd {
 namespace {
 
 struct Ratio {
-    std::string Label, A, B;
+    std::string Label, A, B;  // B empty: A's own `ratio` counter
     double Limit, PerA, PerB;
 };
 
@@ -30,21 +31,32 @@ public:
         for (const Run& r : runs) {
             if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
             times_[r.benchmark_name()].push_back(r.GetAdjustedCPUTime() * Seconds(r.time_unit));
+            if (auto c = r.counters.find("ratio"); c != r.counters.end()) ratios_[r.benchmark_name()].push_back(c->second);
         }
     }
     void PrintRatios() const {
         bool header = false;
         for (const Ratio& q : Ratios()) {
-            auto a = times_.find(q.A), b = times_.find(q.B);
-            if (a == times_.end() || b == times_.end()) continue;
+            std::optional<double> measured = Value(q);
+            if (!measured) continue;
             if (!header) std::printf("\n%-44s %8s %8s\n", "ratio", "value", "limit");
             header = true;
-            double value = (Median(a->second) / q.PerA) / (Median(b->second) / q.PerB);
+            double value = *measured;
             std::printf("%-44s %8.3f %8.2f%s\n", q.Label.c_str(), value, q.Limit, value <= q.Limit ? "" : "  over");
         }
     }
 
 private:
+    std::optional<double> Value(const Ratio& q) const {
+        if (q.B.empty()) {
+            auto r = ratios_.find(q.A);
+            if (r == ratios_.end()) return std::nullopt;
+            return Median(r->second);
+        }
+        auto a = times_.find(q.A), b = times_.find(q.B);
+        if (a == times_.end() || b == times_.end()) return std::nullopt;
+        return (Median(a->second) / q.PerA) / (Median(b->second) / q.PerB);
+    }
     static double Median(std::vector<double> v) {
         std::sort(v.begin(), v.end());
         std::size_t n = v.size();
@@ -58,13 +70,18 @@ private:
             default: return 1;
         }
     }
-    std::map<std::string, std::vector<double>> times_;
+    std::map<std::string, std::vector<double>> times_, ratios_;
 };
 
 }  // namespace
 
 bool AddRatio(std::string label, std::string a, std::string b, double limit, double perA, double perB) {
     Ratios().push_back({std::move(label), std::move(a), std::move(b), limit, perA, perB});
+    return true;
+}
+
+bool AddPairedRatio(std::string label, std::string name, double limit) {
+    Ratios().push_back({std::move(label), std::move(name), "", limit, 1, 1});
     return true;
 }
 

@@ -164,6 +164,32 @@ void BareLogic(benchmark::State& state) {
         static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The run's logic and the bare loop on the very same layouts, a layout's frames of each in turn
+// (which goes first alternates): their ratio without a slow stretch of the machine landing on
+// one of the two, as it does on the separate benchmarks above.
+void LogicVsBare(benchmark::State& state) {
+    BenchWorld& w = BenchWorld::Shared();
+    w.QuietRun();
+    BareField field(w.Run().VarTransform->Position().XY());
+    auto n = static_cast<std::size_t>(state.range(0));
+    PairTimer timer;
+    auto run = [&] { timer.Time(0, [&] { for (int f = 0; f < LayoutFrames; ++f) w.Logic(); }); };
+    auto bare = [&] { timer.Time(1, [&] { for (int f = 0; f < LayoutFrames; ++f) field.Frame(1.0f / 60); }); };
+    bool runFirst = true;
+    for (auto _ : state) {
+        LayOut(w, n, 0);
+        field.Copy(w.Run().ZombieList);
+        if (runFirst) run();
+        bare();
+        if (!runFirst) run();
+        runFirst = !runFirst;
+    }
+    double frames = static_cast<double>(state.iterations()) * LayoutFrames;
+    state.counters["run_us"] = timer.Seconds(0) / frames * 1e6;
+    state.counters["bare_us"] = timer.Seconds(1) / frames * 1e6;
+    state.counters["ratio"] = timer.Ratio();
+}
+
 void RunDraw(benchmark::State& state) {
     BenchWorld& w = BenchWorld::Shared();
     w.QuietRun();
@@ -174,11 +200,13 @@ void RunDraw(benchmark::State& state) {
 
 BENCHMARK(RunLogic)->Arg(100)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BareLogic)->Arg(100)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LogicVsBare)->Arg(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(RunPickups)->Arg(300)->Arg(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RunDraw)->Arg(100)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
 const bool ratios = AddRatio("logic per zombie, 3000 vs 300", "RunLogic/3000", "RunLogic/300", 1.5, 3000, 300) &&
-                    AddRatio("logic 300 zombies vs bare loop", "RunLogic/300", "BareLogic/300", 1.5);
+                    AddRatio("logic 300 zombies vs bare loop", "RunLogic/300", "BareLogic/300", 1.5) &&
+                    AddPairedRatio("logic 300 zombies vs bare loop, in turn", "LogicVsBare/300", 1.5);
 
 }  // namespace
 }  // namespace hd

@@ -190,7 +190,8 @@ inline Zombie* ZombieField::FirstCloserThan(Vec3 p, float distance, const Transf
     const Entry* first = nullptr;
     uint64_t firstSequence = UINT64_MAX;
     grid_.ForEachNear(p.XY(), distance, [&](Vec2 at, const Tag& t) {
-        if (t.Sequence >= firstSequence || !(Distance2D({at.x, at.y, 0}, p) < distance) || t.Trans == except) return;
+        // The asker itself is always a candidate: it is turned away before any arithmetic.
+        if (t.Trans == except || t.Sequence >= firstSequence || !(Distance2D({at.x, at.y, 0}, p) < distance)) return;
         if (t.Owner->Live()) {
             first = t.Owner;
             firstSequence = t.Sequence;
