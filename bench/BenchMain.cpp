@@ -17,6 +17,12 @@ struct Ratio {
     double Limit, PerA, PerB;
 };
 
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 std::vector<Ratio>& Ratios() {
     static std::vector<Ratio> ratios;
     return ratios;
@@ -57,11 +63,6 @@ private:
         if (a == times_.end() || b == times_.end()) return std::nullopt;
         return (Median(a->second) / q.PerA) / (Median(b->second) / q.PerB);
     }
-    static double Median(std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        std::size_t n = v.size();
-        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    }
     static double Seconds(benchmark::TimeUnit unit) {
         switch (unit) {
             case benchmark::kNanosecond: return 1e-9;
@@ -78,6 +79,20 @@ private:
 bool AddRatio(std::string label, std::string a, std::string b, double limit, double perA, double perB) {
     Ratios().push_back({std::move(label), std::move(a), std::move(b), limit, perA, perB});
     return true;
+}
+
+double PairTimer::Seconds(int side) const {
+    double total = 0;
+    for (double t : rounds_[side]) total += t;
+    return total;
+}
+
+double PairTimer::Ratio() const {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < std::min(rounds_[0].size(), rounds_[1].size()); ++i) {
+        ratios.push_back(rounds_[0][i] / rounds_[1][i]);
+    }
+    return ratios.empty() ? 0 : Median(std::move(ratios));
 }
 
 bool AddPairedRatio(std::string label, std::string name, double limit) {

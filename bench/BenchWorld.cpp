@@ -5,6 +5,8 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "app/Autoplay.h"
@@ -119,10 +121,18 @@ void BenchWorld::CloneEffects() {
 }
 
 void BenchWorld::AddZombies(std::size_t count, Rect area) {
+    if (count == 0) return;
     PlayerMovementNew& run = Run();
+    // A jittered lattice: one zombie to a cell, so that none lies within the 0.1 at which the
+    // later of two would leave the field.
+    auto cols = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<float>(count) * area.w / area.h)));
+    std::size_t rows = (count + cols - 1) / cols;
+    float cw = area.w / static_cast<float>(cols), ch = area.h / static_cast<float>(rows);
+    float jx = std::max(0.0f, cw - MinSpacing) / 2, jy = std::max(0.0f, ch - MinSpacing) / 2;
     for (std::size_t i = 0; i < count; ++i) {
-        Vec3 at{Random::Range(area.x, area.x + area.w), Random::Range(area.y, area.y + area.h), 0};
-        SceneObject& z = world.Clone(*content->Run().Zombie, at, Random::Range(0.0f, 360.0f));
+        float x = area.x + (static_cast<float>(i % cols) + 0.5f) * cw + Random::Range(-jx, jx);
+        float y = area.y + (static_cast<float>(i / cols) + 0.5f) * ch + Random::Range(-jy, jy);
+        SceneObject& z = world.Clone(*content->Run().Zombie, {x, y, 0}, Random::Range(0.0f, 360.0f));
         run.ZombieList.emplace_back(z.Get<Zombie>());
     }
 }

@@ -35,13 +35,15 @@ public:
     void PlayFor(double seconds, uint64_t seed);
     // Keeps exactly `count` zombies on the field, between 2 and 9 units from the character.
     void FillZombies(std::size_t count);
-    // Adds `count` zombies at random points of `area` (world units).
+    // Adds `count` zombies spread over `area` (world units), at least MinSpacing apart where
+    // the area has room for that.
+    static constexpr float MinSpacing = 0.105f;
     void AddZombies(std::size_t count, Rect area);
-    // One frame of logic (no drawing).
     // Keeps `count` coins on the field, 1.5 to 9 units from the character.
     void FillCoins(std::size_t count);
     // Clones the three effect templates at the intervals of their abilities in use.
     void CloneEffects();
+    // One frame of logic (no drawing).
     void Logic() { world.Frame(1.0 / 60.0); }
     void Draw() { renderer->Draw(); }
     PlayerMovementNew& Run();

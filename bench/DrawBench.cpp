@@ -8,6 +8,7 @@
 #include "Ratios.h"
 #include "platform/random/Random.h"
 #include "platform/render/Camera.h"
+#include "run/PlayerMovementNew.h"
 
 namespace hd {
 namespace {
@@ -93,28 +94,48 @@ void Crowd(benchmark::State& state) {
     DrawBoth(state, w, state.range(0) == 1);
 }
 
-// Fifty zombies in view, alone or among 2950 just out of it.
+constexpr std::size_t InView = 50, Hidden = 2950;
+constexpr int CulledBlock = 1;
+
+// Hidden zombies just below and just right of the view; unstarted, which changes nothing
+// for drawing.
+void AddHidden(BenchWorld& w, Rect v) {
+    w.AddZombies(Hidden / 2, {v.x, v.y + v.h + 1, v.w, 1.5f});
+    w.AddZombies(Hidden - Hidden / 2, {v.x + v.w + 1, v.y, 1.5f, v.h});
+}
+
+// Fifty zombies in view drawn among 2950 just out of it and alone, a few frames of each in
+// turn. The zombies stand still (the run is paused), so that the fifty stay as they are.
 void Culled(benchmark::State& state) {
     BenchWorld& w = BenchWorld::Shared();
     w.QuietRun();
     w.FillZombies(0);
+    w.Run().Paused = true;
     Rect v = View();
     Random::Seed(5);
-    w.AddZombies(50, {v.x + 1, v.y + 1, v.w - 2, v.h - 2});
-    auto hidden = static_cast<std::size_t>(state.range(0));
-    w.AddZombies(hidden / 2, {v.x, v.y + v.h + 1, v.w, 1.5f});
-    w.AddZombies(hidden - hidden / 2, {v.x + v.w + 1, v.y, 1.5f, v.h});
+    w.AddZombies(InView, {v.x + 1, v.y + 1, v.w - 2, v.h - 2});
     w.Logic();
-    for (auto _ : state) w.Draw();
+    PairTimer timer;
+    auto draw = [&](int side) { timer.Time(side, [&] { for (int f = 0; f < CulledBlock; ++f) w.Draw(); }); };
+    for (auto _ : state) {
+        AddHidden(w, v);
+        draw(0);
+        w.FillZombies(InView);
+        w.Logic();
+        draw(1);
+    }
+    w.Run().Paused = false;
+    state.counters["ratio"] = timer.Ratio();
+    state.counters["alone_us"] = timer.Seconds(1) / static_cast<double>(state.iterations() * CulledBlock) * 1e6;
 }
 
 BENCHMARK(LateGame)->ArgName("engine")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Crowd)->ArgName("engine")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Culled)->ArgName("hidden")->Arg(0)->Arg(2950)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Culled)->Unit(benchmark::kMillisecond);
 
 const bool ratios = AddRatio("late-game frame, engine vs raw SDL", "LateGame/engine:1", "LateGame/engine:0", 1.15) &&
                     AddRatio("300 zombies in view, engine vs raw SDL", "Crowd/engine:1", "Crowd/engine:0", 1.15) &&
-                    AddRatio("50 in view among 2950 hidden vs alone", "Culled/hidden:2950", "Culled/hidden:0", 1.05);
+                    AddPairedRatio("50 in view among 2950 hidden vs alone", "Culled", 1.05);
 
 }  // namespace
 }  // namespace hd

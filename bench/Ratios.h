@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace hd {
 
@@ -12,22 +13,24 @@ bool AddRatio(std::string label, std::string a, std::string b, double limit, dou
 // Registers the `ratio` counter that the benchmark `name` measures itself (see PairTimer).
 bool AddPairedRatio(std::string label, std::string name, double limit);
 
-// Times two ways of doing one thing in turn, a short block of each, so that a slow stretch of
-// a shared machine falls on both alike; two separate benchmarks run seconds apart do not.
+// Times two ways of doing one thing in turn, a short round of each, so that a slow stretch of
+// a shared machine falls on both alike, as it does not on two benchmarks run seconds apart. The
+// ratio is the median of the rounds' ratios: a round that the machine disturbed on one side only
+// does not move it.
 class PairTimer {
 public:
     template <class F>
     void Time(int side, F&& work) {
         auto start = std::chrono::steady_clock::now();
         work();
-        total_[side] += std::chrono::steady_clock::now() - start;
+        rounds_[side].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    double Seconds(int side) const { return std::chrono::duration<double>(total_[side]).count(); }
+    double Seconds(int side) const;
     // Side 0 over side 1.
-    double Ratio() const { return Seconds(0) / Seconds(1); }
+    double Ratio() const;
 
 private:
-    std::chrono::steady_clock::duration total_[2]{};
+    std::vector<double> rounds_[2];
 };
 
 }  // namespace hd
