@@ -164,25 +164,25 @@ void BareLogic(benchmark::State& state) {
         static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// The run's logic and the bare loop on the very same layouts, a layout's frames of each in turn
-// (which goes first alternates): their ratio without a slow stretch of the machine landing on
-// one of the two, as it does on the separate benchmarks above.
+// The run's logic and the bare loop from the very same layouts, a frame of each in turn (which
+// goes first alternates): their ratio without a slow stretch of the machine landing on one of
+// the two, as it does on the separate benchmarks above.
 void LogicVsBare(benchmark::State& state) {
     BenchWorld& w = BenchWorld::Shared();
     w.QuietRun();
     BareField field(w.Run().VarTransform->Position().XY());
     auto n = static_cast<std::size_t>(state.range(0));
     PairTimer timer;
-    auto run = [&] { timer.Time(0, [&] { for (int f = 0; f < LayoutFrames; ++f) w.Logic(); }); };
-    auto bare = [&] { timer.Time(1, [&] { for (int f = 0; f < LayoutFrames; ++f) field.Frame(1.0f / 60); }); };
-    bool runFirst = true;
+    auto run = [&] { timer.Time(0, [&] { w.Logic(); }); };
+    auto bare = [&] { timer.Time(1, [&] { field.Frame(1.0f / 60); }); };
     for (auto _ : state) {
         LayOut(w, n, 0);
         field.Copy(w.Run().ZombieList);
-        if (runFirst) run();
-        bare();
-        if (!runFirst) run();
-        runFirst = !runFirst;
+        for (int f = 0; f < LayoutFrames; ++f) {
+            if (f % 2 == 0) run();
+            bare();
+            if (f % 2 == 1) run();
+        }
     }
     double frames = static_cast<double>(state.iterations()) * LayoutFrames;
     state.counters["run_us"] = timer.Seconds(0) / frames * 1e6;

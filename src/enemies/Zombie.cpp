@@ -39,59 +39,64 @@ void Zombie::BeforeFirstFrame() {
     VarTransform->SetRotation(run.TempFloat);
 }
 
+// The zombie's frame in file-local steps, which the compiler folds into the one frame update
+// (separate calls cost a measurable share of a zombie's frame).
+namespace {
+
+// A step towards the character; left, then right, when the way ahead is blocked.
+void Steer(const Zombie& z, PlayerMovementNew& run, Transform& me, Vec3 character) {
+    float dt = Clock::FrameTime();
+    Vec3 here = me.Position();
+    run.TempFloat = BearingDegrees(here, character);
+    float heading = BlendRotation(me.Rotation(), run.TempFloat, z.TurnSpeed * dt);
+    Vec2 at = here.XY();
+    float probe = 10 * dt;
+    // The zombie's own axes after the turn, as its transform would give them.
+    Vec2 step;
+    if (Vec2 forward = Rotate({1, 0}, heading); !Physics::RayCast(at, forward, probe, z.ObjectLayerMask)) {
+        step = forward;
+    } else if (Vec2 left = Rotate({0, 1}, heading); !Physics::RayCast(at, left, probe, z.ObjectLayerMask)) {
+        step = left;
+    } else if (!Physics::RayCast(at, -left, probe, z.ObjectLayerMask)) {
+        step = -left;
+    } else {
+        me.SetRotation(heading);
+        return;
+    }
+    step = step * (z.MovementSpeed * dt);
+    me.SetPositionAndRotation({here.x + step.x, here.y + step.y, here.z}, heading);
+}
+
+// Contact and range; true when the zombie leaves the field (out of range, or on another one).
+bool Range(PlayerMovementNew& run, const Transform& me, Vec3 character) {
+    Vec3 here = me.Position();
+    run.TempFloat = Distance2D(character, here);
+    float d = run.TempFloat;
+    if (d >= 11) return true;
+    if (d <= 0.3f) {
+        if (run.AbilityInUse(0) && run.HasUpgrade(2) && d >= 0.15f) return false;
+        if (run.AbilityInUse(4)) return false;
+        if (run.AbilityInUse(1) && run.HasUpgrade(3)) {
+            run.AbilityPower = std::max(0.0f, run.AbilityPower - 2.5f * run.AbilityUseModifier * Clock::FrameTime());
+            run.ShowCharge();
+            return false;
+        }
+        run.Death();
+        return false;
+    }
+    return run.ZombieList.FirstCloserThan(here, 0.1f, &me) != nullptr;
+}
+
+}  // namespace
+
 void Zombie::FrameUpdate() {
     // Resolved once: every arrow on a reference is a look-up, and this runs for every zombie.
     PlayerMovementNew& run = *PlayerMovementNew::PlayerVar;
     Transform& me = *VarTransform;
     Vec3 character = run.VarTransform->Position();
     bool frozen = run.AbilityInUse(2) && run.HasUpgrade(8);
-    if (!run.Paused && !frozen) Steer(run, me, character);
-    Range(run, me, character);
-}
-
-void Zombie::Steer(PlayerMovementNew& run, Transform& me, Vec3 character) const {
-    float dt = Clock::FrameTime();
-    Vec3 here = me.Position();
-    run.TempFloat = BearingDegrees(here, character);
-    float heading = BlendRotation(me.Rotation(), run.TempFloat, TurnSpeed * dt);
-    Vec2 at = here.XY();
-    float probe = 10 * dt;
-    // The zombie's own axes after the turn, as its transform would give them.
-    Vec2 step;
-    if (Vec2 forward = Rotate({1, 0}, heading); !Physics::RayCast(at, forward, probe, ObjectLayerMask)) {
-        step = forward;
-    } else if (Vec2 left = Rotate({0, 1}, heading); !Physics::RayCast(at, left, probe, ObjectLayerMask)) {
-        step = left;
-    } else if (!Physics::RayCast(at, -left, probe, ObjectLayerMask)) {
-        step = -left;
-    } else {
-        me.SetRotation(heading);
-        return;
-    }
-    step = step * (MovementSpeed * dt);
-    me.SetPositionAndRotation({here.x + step.x, here.y + step.y, here.z}, heading);
-}
-
-void Zombie::Range(PlayerMovementNew& run, Transform& me, Vec3 character) {
-    Vec3 here = me.Position();
-    run.TempFloat = Distance2D(character, here);
-    float d = run.TempFloat;
-    if (d >= 11) {
-        RemoveSelf();
-        return;
-    }
-    if (d <= 0.3f) {
-        if (run.AbilityInUse(0) && run.HasUpgrade(2) && d >= 0.15f) return;
-        if (run.AbilityInUse(4)) return;
-        if (run.AbilityInUse(1) && run.HasUpgrade(3)) {
-            run.AbilityPower = std::max(0.0f, run.AbilityPower - 2.5f * run.AbilityUseModifier * Clock::FrameTime());
-            run.ShowCharge();
-            return;
-        }
-        run.Death();
-        return;
-    }
-    if (run.ZombieList.FirstCloserThan(here, 0.1f, &me)) RemoveSelf();
+    if (!run.Paused && !frozen) Steer(*this, run, me, character);
+    if (Range(run, me, character)) RemoveSelf();
 }
 
 void Zombie::RemoveSelf() {

@@ -7,7 +7,6 @@
 namespace hd {
 
 class Animator;
-class PlayerMovementNew;
 class SpriteRenderer;
 
 class Zombie : public ComponentBase<Zombie> {
@@ -24,8 +23,6 @@ public:
     void FrameUpdate() override;
 
 private:
-    void Steer(PlayerMovementNew& run, Transform& me, Vec3 character) const;
-    void Range(PlayerMovementNew& run, Transform& me, Vec3 character);
     void RemoveSelf();
 };
 
