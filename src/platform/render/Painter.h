@@ -40,6 +40,9 @@ public:
     virtual void DrawText(uint64_t cacheKey, const std::vector<TextRun>& runs, Rect rect, const TextStyle& style,
                           Color colour) = 0;
     virtual void DrawRect(Rect rect, Color colour) = 0;
+    // Text that may be drawn later (a panel not shown yet): what drawing it first would cost is
+    // paid in small pieces over the next frames instead.
+    virtual void PrepareText(const std::vector<TextRun>&, const TextStyle&) {}
     // Clips are intersected with the enclosing clip.
     virtual void PushClip(Rect rect) = 0;
     virtual void PopClip() = 0;

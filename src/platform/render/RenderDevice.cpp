@@ -171,6 +171,7 @@ void RenderDevice::EndFrame() {
     SDL_RenderPresent(renderer_);
     lastStats_ = stats_;
     text_->Evict(Seconds() - TextIdleSeconds);
+    text_->WarmStep();
 }
 
 void RenderDevice::WriteScreenshot() {
@@ -392,6 +393,10 @@ void RenderDevice::DrawSliced(const Sprite& sprite, Rect rect, Color tint) {
             DrawQuad(sprite, corners, {fx[i], fy[j], fx[i + 1], fy[j + 1]}, tint, true);
         }
     }
+}
+
+void RenderDevice::PrepareText(const std::vector<TextRun>& runs, const TextStyle& style) {
+    text_->Prepare(runs, style, scale_);
 }
 
 void RenderDevice::DrawText(uint64_t cacheKey, const std::vector<TextRun>& runs, Rect rect, const TextStyle& style,

@@ -96,6 +96,7 @@ public:
     void DrawText(uint64_t cacheKey, const std::vector<TextRun>& runs, Rect rect, const TextStyle& style,
                   Color colour) override;
     void DrawRect(Rect rect, Color colour) override;
+    void PrepareText(const std::vector<TextRun>& runs, const TextStyle& style) override;
     void PushClip(Rect rect) override;
     void PopClip() override;
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "platform/render/SdlColor.h"
@@ -16,6 +17,32 @@ namespace {
 int TextWidth(TTF_Font* font, const std::string& text) {
     int w = 0, h = 0;
     return TTF_SizeUTF8(font, text.c_str(), &w, &h) == 0 ? w : 0;
+}
+
+constexpr int WarmGlyphsPerStep = 4;
+const std::string& Printable() {
+    static const std::string ascii = [] {
+        std::string s;
+        for (char c = ' '; c <= '~'; ++c) s += c;
+        return s;
+    }();
+    return ascii;
+}
+
+int PixelSize(const TextStyle& style, float scale) {
+    return std::max(1, static_cast<int>(std::lround(style.FontSize * scale)));
+}
+
+// f(character) for each UTF-8 character, continuation bytes kept with their lead byte; line
+// breaks have no glyph.
+template <class F>
+void ForEachCharacter(const std::string& text, F&& f) {
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t j = i + 1;
+        while (j < text.size() && (static_cast<unsigned char>(text[j]) & 0xC0) == 0x80) ++j;
+        if (text[i] != '\n') f(text.substr(i, j - i));
+        i = j;
+    }
 }
 
 // Splits into words, stretches of spaces and single line breaks.
@@ -182,9 +209,50 @@ TTF_Font* TextCache::Font(bool bold, int px) {
     return it->second;
 }
 
+void TextCache::Prepare(const std::vector<TextRun>& runs, const TextStyle& style, float scale) {
+    int px = PixelSize(style, scale);
+    ++prepares_;
+    auto queue = [&](bool bold, const std::string& text) {
+        Glyphs& g = warm_[{bold, px}];
+        ForEachCharacter(text, [&](std::string c) {
+            if (g.Done.count(c) || !g.Pending.insert(std::move(c)).second) return;
+            g.Queued = prepares_;
+        });
+    };
+    // Labels are often filled in when shown, in either weight (the death screen's).
+    for (bool bold : {false, true}) queue(bold, Printable());
+    for (const TextRun& run : runs) queue(run.Bold, run.Text);
+}
+
+bool TextCache::Warming() const {
+    return std::any_of(warm_.begin(), warm_.end(), [](const auto& w) { return !w.second.Pending.empty(); });
+}
+
+void TextCache::WarmStep() {
+    auto it = warm_.end();
+    for (auto w = warm_.begin(); w != warm_.end(); ++w) {
+        if (!w->second.Pending.empty() && (it == warm_.end() || w->second.Queued > it->second.Queued)) it = w;
+    }
+    if (it == warm_.end()) return;
+    FontKey key = it->first;
+    bool open = fonts_.count(key) > 0;
+    TTF_Font* font = Font(key.first, key.second);
+    Glyphs& g = it->second;
+    if (!font) {
+        g.Pending.clear();
+        return;
+    }
+    if (!open) return;  // opening was this step
+    for (int i = 0; i < WarmGlyphsPerStep && !g.Pending.empty(); ++i) {
+        auto next = g.Pending.begin();
+        SDL_FreeSurface(TTF_RenderUTF8_Blended(font, next->c_str(), SDL_Color{255, 255, 255, 255}));
+        g.Done.insert(g.Pending.extract(next));
+    }
+}
+
 TextCache::Block TextCache::Render(const std::vector<TextRun>& runs, const TextStyle& style, int wrapPx, float scale) {
     ++renders_;
-    int px = std::max(1, static_cast<int>(std::lround(style.FontSize * scale)));
+    int px = PixelSize(style, scale);
     TTF_Font* regular = Font(false, px);
     if (!regular) return {};
     FontFor fontFor = [this, px](bool bold) { return Font(bold, px); };

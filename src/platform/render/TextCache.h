@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -34,6 +36,14 @@ public:
                      float scale, double now);
     // Drops the text of widgets not drawn since `before`.
     void Evict(double before);
+    // Queues the fonts that the text would need at `scale`, in both weights, with the glyphs of
+    // printable ASCII and of the text, for WarmStep.
+    void Prepare(const std::vector<TextRun>& runs, const TextStyle& style, float scale);
+    // One small piece of the queued work: a font opened or a few glyphs rasterised into the
+    // font's glyph cache. The first drawing of a text (a new font size, hinting every glyph)
+    // costs milliseconds; drawing it warm costs a fraction of one.
+    void WarmStep();
+    bool Warming() const;
     int Renders() const { return renders_; }
 
 private:
@@ -45,13 +55,21 @@ private:
         Block Result;
         double LastUsed = 0;
     };
+    using FontKey = std::pair<bool, int>;  // bold, pixel size
+    // UTF-8 characters, each whole.
+    struct Glyphs {
+        std::set<std::string> Pending, Done;
+        uint64_t Queued = 0;  // when glyphs were last added: the latest scene's go first
+    };
     TTF_Font* Font(bool bold, int px);
     Block Render(const std::vector<TextRun>& runs, const TextStyle& style, int wrapPx, float scale);
     static void Release(Block& block);
 
     SDL_Renderer* renderer_;
     bool keepPixels_;
-    std::map<std::pair<bool, int>, TTF_Font*> fonts_;
+    std::map<FontKey, TTF_Font*> fonts_;
+    std::map<FontKey, Glyphs> warm_;
+    uint64_t prepares_ = 0;
     std::unordered_map<uint64_t, Entry> entries_;
     int renders_ = 0;
     bool fontMissingLogged_ = false;

@@ -2,13 +2,14 @@
 #include "platform/ui/Canvas.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/RectTransform.h"
 
 namespace hd {
 namespace {
-std::vector<Canvas*> live;
+std::vector<Canvas*> live, joined;
 }
 
 void Canvas::Attached() {
@@ -18,10 +19,16 @@ void Canvas::Attached() {
     rect->SizeDelta = {Width, Height};
     Trans().SetLocalPosition({});
     live.push_back(this);
+    joined.push_back(this);
 }
 
-void Canvas::Detached() { std::erase(live, this); }
+void Canvas::Detached() {
+    std::erase(live, this);
+    std::erase(joined, this);
+}
 
 const std::vector<Canvas*>& Canvas::Live() { return live; }
+
+std::vector<Canvas*> Canvas::TakeJoined() { return std::exchange(joined, {}); }
 
 }  // namespace hd

@@ -20,6 +20,8 @@ public:
 
     // Canvases of live objects, in the order they joined.
     static const std::vector<Canvas*>& Live();
+    // The live canvases that joined since the last call.
+    static std::vector<Canvas*> TakeJoined();
 };
 
 }  // namespace hd

@@ -4,9 +4,11 @@
 #include <algorithm>
 
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/WidgetTree.h"
 
 namespace hd {
@@ -40,6 +42,15 @@ void PaintGraphics(Painter& painter, const SceneObject& object) {
     if (!rect) return;
     Rect area = rect->WorldRect();
     ForEachEnabled<Graphic>(object, [&](const Graphic& g) { g.Paint(painter, area); });
+}
+
+// Every label under the object, shown or not: the labels of panels not shown yet (the death
+// screen's) are prepared when their canvas joins, so that showing them costs no frame a hitch.
+void PrepareTexts(Painter& painter, const SceneObject& object) {
+    for (const auto& c : object.Components()) {
+        if (const auto* text = dynamic_cast<const Text*>(c.get())) painter.PrepareText(text->Runs(), text->Style);
+    }
+    for (const Transform* child : object.Trans().Children()) PrepareTexts(painter, child->Object());
 }
 
 const WidgetStep* FindWidget(const std::vector<WidgetStep>& steps, const SceneObject& object) {
@@ -100,6 +111,7 @@ void UiSystem::Drag(const std::vector<Touch>& touches) {
 }
 
 void UiSystem::Paint(Painter& painter) {
+    for (const Canvas* canvas : Canvas::TakeJoined()) PrepareTexts(painter, canvas->Object());
     std::vector<WidgetStep> steps = WalkWidgets();
     for (const WidgetStep& s : steps) {
         if (s.What == WidgetStep::Kind::Widget)

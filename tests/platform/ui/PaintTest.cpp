@@ -126,5 +126,22 @@ TEST_F(PaintTest, LabelsDrawTheirParsedRunsUnderTheirOwnKey) {
     EXPECT_NE(painter.TextKeys[0], painter.TextKeys[1]) << "a copy is another widget";
 }
 
+TEST_F(PaintTest, LabelsOfHiddenPanelsArePreparedOnceWhenTheirCanvasJoins) {
+    SceneObject& panel = Widget("death panel", nullptr, {0, 0, 300, 200});
+    Widget("survived", &panel, {0, 0, 300, 40}).Add<Text>("<b>You survived:</b> 0s");
+    panel.SetActive(false);
+    uitest::RecordingPainter painter;
+    UiSystem::Paint(painter);
+    EXPECT_EQ(painter.Prepared, (Calls{"You survived: 0s"}));
+    EXPECT_TRUE(painter.Calls.empty()) << "prepared, not drawn";
+
+    SceneObject& later = world.Create("later canvas");
+    later.Add<Canvas>();
+    Widget("coins", &later, {0, 0, 300, 40}).Add<Text>("Coins");
+    UiSystem::Paint(painter);
+    UiSystem::Paint(painter);
+    EXPECT_EQ(painter.Prepared, (Calls{"You survived: 0s", "Coins"})) << "each canvas once";
+}
+
 }  // namespace
 }  // namespace hd

@@ -33,6 +33,7 @@ class RecordingPainter : public Painter {
 public:
     std::vector<std::string> Calls;
     std::vector<uint64_t> TextKeys;
+    std::vector<std::string> Prepared;
 
     void DrawSprite(const Sprite& sprite, Vec2 center, Vec2 size, float, Color tint) override {
         Calls.push_back("sprite " + sprite.Name + " " + Format(Rect{center.x, center.y, size.x, size.y}) + " " +
@@ -48,6 +49,11 @@ public:
         TextKeys.push_back(key);
     }
     void DrawRect(Rect rect, Color colour) override { Calls.push_back("rect " + Format(rect) + " " + Format(colour)); }
+    void PrepareText(const std::vector<TextRun>& runs, const TextStyle&) override {
+        std::string text;
+        for (const TextRun& run : runs) text += run.Text;
+        Prepared.push_back(text);
+    }
     void PushClip(Rect rect) override { Calls.push_back("clip " + Format(rect)); }
     void PopClip() override { Calls.push_back("unclip"); }
 };
