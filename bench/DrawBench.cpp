@@ -97,8 +97,7 @@ void Crowd(benchmark::State& state) {
 constexpr std::size_t InView = 50, Hidden = 2950;
 constexpr int CulledBlock = 1;
 
-// Hidden zombies just below and just right of the view; unstarted, which changes nothing
-// for drawing.
+// Hidden zombies just below and just right of the view.
 void AddHidden(BenchWorld& w, Rect v) {
     w.AddZombies(Hidden / 2, {v.x, v.y + v.h + 1, v.w, 1.5f});
     w.AddZombies(Hidden - Hidden / 2, {v.x + v.w + 1, v.y, 1.5f, v.h});
@@ -117,8 +116,10 @@ void Culled(benchmark::State& state) {
     w.Logic();
     PairTimer timer;
     auto draw = [&](int side) { timer.Time(side, [&] { for (int f = 0; f < CulledBlock; ++f) w.Draw(); }); };
+    // Each side's frame follows a logic frame, so that both start from caches alike.
     for (auto _ : state) {
         AddHidden(w, v);
+        w.Logic();
         draw(0);
         w.FillZombies(InView);
         w.Logic();
@@ -131,11 +132,11 @@ void Culled(benchmark::State& state) {
 
 BENCHMARK(LateGame)->ArgName("engine")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Crowd)->ArgName("engine")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Culled)->Unit(benchmark::kMillisecond);
+BENCHMARK(Culled)->MinTime(2)->Unit(benchmark::kMillisecond);
 
 const bool ratios = AddRatio("late-game frame, engine vs raw SDL", "LateGame/engine:1", "LateGame/engine:0", 1.15) &&
                     AddRatio("300 zombies in view, engine vs raw SDL", "Crowd/engine:1", "Crowd/engine:0", 1.15) &&
-                    AddPairedRatio("50 in view among 2950 hidden vs alone", "Culled", 1.05);
+                    AddPairedRatio("50 in view among 2950 hidden vs alone", "Culled/min_time:2.000", 1.05);
 
 }  // namespace
 }  // namespace hd
