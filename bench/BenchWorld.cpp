@@ -100,6 +100,7 @@ void BenchWorld::FillZombies(std::size_t count) {
 }
 
 void BenchWorld::FillCoins(std::size_t count) {
+    quiet_ = false;
     std::size_t live = 0;
     for (SceneObject* root : world.Roots()) live += root->Get<Coin>() != nullptr;
     Vec3 me = Run().VarTransform->Position();
@@ -110,6 +111,7 @@ void BenchWorld::FillCoins(std::size_t count) {
 }
 
 void BenchWorld::CloneEffects() {
+    quiet_ = false;
     PlayerMovementNew& run = Run();
     uint64_t frame = Clock::FrameNumber();
     Vec3 at = run.VarTransform->Position();

@@ -28,7 +28,8 @@ public:
     ~BenchWorld();
 
     // A fresh run in which zombies neither spawn nor end it, with no obstacles: the field
-    // holds what the benchmark puts there. Kept until PlayFor.
+    // holds what the benchmark puts there. Kept until PlayFor, or until coins or effects are
+    // added, which the next benchmark would otherwise find there.
     void QuietRun();
     // A fresh ordinary run played by the autoplayer for `seconds` of game time, undrawn; kept
     // when the world already holds that very run, so that interleaved benchmarks can share it.
