@@ -8,6 +8,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "platform/render/SdlColor.h"
 
@@ -20,27 +21,19 @@ int TextWidth(TTF_Font* font, const std::string& text) {
 }
 
 constexpr int WarmGlyphsPerStep = 4;
-const std::string& Printable() {
-    static const std::string ascii = [] {
-        std::string s;
-        for (char c = ' '; c <= '~'; ++c) s += c;
-        return s;
-    }();
-    return ascii;
-}
 
 int PixelSize(const TextStyle& style, float scale) {
     return std::max(1, static_cast<int>(std::lround(style.FontSize * scale)));
 }
 
-// f(character) for each UTF-8 character, continuation bytes kept with their lead byte; line
-// breaks have no glyph.
+// f(character) for each character of more than one byte, continuation bytes kept with their
+// lead byte.
 template <class F>
-void ForEachCharacter(const std::string& text, F&& f) {
+void ForEachWideCharacter(std::string_view text, F&& f) {
     for (std::size_t i = 0; i < text.size();) {
         std::size_t j = i + 1;
         while (j < text.size() && (static_cast<unsigned char>(text[j]) & 0xC0) == 0x80) ++j;
-        if (text[i] != '\n') f(text.substr(i, j - i));
+        if (j - i > 1) f(text.substr(i, j - i));
         i = j;
     }
 }
@@ -212,16 +205,23 @@ TTF_Font* TextCache::Font(bool bold, int px) {
 void TextCache::Prepare(const std::vector<TextRun>& runs, const TextStyle& style, float scale) {
     int px = PixelSize(style, scale);
     ++prepares_;
-    auto queue = [&](bool bold, const std::string& text) {
+    // Labels are often filled in when shown, in either weight (the death screen's): the first
+    // label of a size queues printable ASCII in both.
+    for (bool bold : {false, true}) {
         Glyphs& g = warm_[{bold, px}];
-        ForEachCharacter(text, [&](std::string c) {
-            if (g.Done.count(c) || !g.Pending.insert(std::move(c)).second) return;
+        if (g.AsciiQueued) continue;
+        g.AsciiQueued = true;
+        g.Queued = prepares_;
+        for (char c = ' '; c <= '~'; ++c) g.Pending.insert(std::string(1, c));
+    }
+    for (const TextRun& run : runs) {
+        Glyphs& g = warm_[{run.Bold, px}];
+        ForEachWideCharacter(run.Text, [&](std::string_view c) {
+            auto key = std::string(c);
+            if (g.Done.count(key) || !g.Pending.insert(std::move(key)).second) return;
             g.Queued = prepares_;
         });
-    };
-    // Labels are often filled in when shown, in either weight (the death screen's).
-    for (bool bold : {false, true}) queue(bold, Printable());
-    for (const TextRun& run : runs) queue(run.Bold, run.Text);
+    }
 }
 
 bool TextCache::Warming() const {

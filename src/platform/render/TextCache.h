@@ -60,6 +60,7 @@ private:
     struct Glyphs {
         std::set<std::string> Pending, Done;
         uint64_t Queued = 0;  // when glyphs were last added: the latest scene's go first
+        bool AsciiQueued = false;
     };
     TTF_Font* Font(bool bold, int px);
     Block Render(const std::vector<TextRun>& runs, const TextStyle& style, int wrapPx, float scale);
