@@ -3,6 +3,7 @@
 #include "platform/render/TextCache.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -20,20 +21,21 @@ int TextWidth(TTF_Font* font, const std::string& text) {
     return TTF_SizeUTF8(font, text.c_str(), &w, &h) == 0 ? w : 0;
 }
 
-constexpr int WarmGlyphsPerStep = 4;
+// A glyph costs about 0.1 ms to hint and rasterise, a font and size about 0.5 ms to open.
+constexpr std::chrono::microseconds WarmBudget{1000};
 
 int PixelSize(const TextStyle& style, float scale) {
     return std::max(1, static_cast<int>(std::lround(style.FontSize * scale)));
 }
 
-// f(character) for each character of more than one byte, continuation bytes kept with their
-// lead byte.
+// f(character) for each UTF-8 character, continuation bytes kept with their lead byte; line
+// breaks have no glyph.
 template <class F>
-void ForEachWideCharacter(std::string_view text, F&& f) {
+void ForEachCharacter(std::string_view text, F&& f) {
     for (std::size_t i = 0; i < text.size();) {
         std::size_t j = i + 1;
         while (j < text.size() && (static_cast<unsigned char>(text[j]) & 0xC0) == 0x80) ++j;
-        if (j - i > 1) f(text.substr(i, j - i));
+        if (text[i] != '\n') f(text.substr(i, j - i));
         i = j;
     }
 }
@@ -206,47 +208,60 @@ void TextCache::Prepare(const std::vector<TextRun>& runs, const TextStyle& style
     int px = PixelSize(style, scale);
     ++prepares_;
     // Labels are often filled in when shown, in either weight (the death screen's): the first
-    // label of a size queues printable ASCII in both.
+    // label of a size queues printable ASCII in both, after the labels' own characters.
     for (bool bold : {false, true}) {
         Glyphs& g = warm_[{bold, px}];
         if (g.AsciiQueued) continue;
         g.AsciiQueued = true;
-        g.Queued = prepares_;
-        for (char c = ' '; c <= '~'; ++c) g.Pending.insert(std::string(1, c));
+        for (char c = ' '; c <= '~'; ++c) {
+            if (!g.Done.count(std::string_view(&c, 1))) g.Likely.insert(std::string(1, c));
+        }
     }
     for (const TextRun& run : runs) {
         Glyphs& g = warm_[{run.Bold, px}];
-        ForEachWideCharacter(run.Text, [&](std::string_view c) {
-            auto key = std::string(c);
-            if (g.Done.count(key) || !g.Pending.insert(std::move(key)).second) return;
+        ForEachCharacter(run.Text, [&](std::string_view c) {
+            if (g.Done.count(c) || g.Needed.count(c)) return;
+            if (auto likely = g.Likely.find(c); likely != g.Likely.end()) g.Likely.erase(likely);
+            g.Needed.emplace(c);
             g.Queued = prepares_;
         });
     }
 }
 
 bool TextCache::Warming() const {
-    return std::any_of(warm_.begin(), warm_.end(), [](const auto& w) { return !w.second.Pending.empty(); });
+    return std::any_of(warm_.begin(), warm_.end(),
+                       [](const auto& w) { return !w.second.Needed.empty() || !w.second.Likely.empty(); });
+}
+
+// The labels' own glyphs of the latest scene first, then those of earlier ones, then the rest.
+std::pair<const TextCache::FontKey, TextCache::Glyphs>* TextCache::NextToWarm() {
+    std::pair<const FontKey, Glyphs>* best = nullptr;
+    auto rank = [](const Glyphs& g) { return g.Needed.empty() ? 0 : g.Queued + 1; };
+    for (auto& w : warm_) {
+        if (w.second.Needed.empty() && w.second.Likely.empty()) continue;
+        if (!best || rank(w.second) > rank(best->second)) best = &w;
+    }
+    return best;
 }
 
 void TextCache::WarmStep() {
-    auto it = warm_.end();
-    for (auto w = warm_.begin(); w != warm_.end(); ++w) {
-        if (!w->second.Pending.empty() && (it == warm_.end() || w->second.Queued > it->second.Queued)) it = w;
-    }
-    if (it == warm_.end()) return;
-    FontKey key = it->first;
-    bool open = fonts_.count(key) > 0;
-    TTF_Font* font = Font(key.first, key.second);
-    Glyphs& g = it->second;
-    if (!font) {
-        g.Pending.clear();
-        return;
-    }
-    if (!open) return;  // opening was this step
-    for (int i = 0; i < WarmGlyphsPerStep && !g.Pending.empty(); ++i) {
-        auto next = g.Pending.begin();
-        SDL_FreeSurface(TTF_RenderUTF8_Blended(font, next->c_str(), SDL_Color{255, 255, 255, 255}));
-        g.Done.insert(g.Pending.extract(next));
+    auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < WarmBudget) {
+        auto* next = NextToWarm();
+        if (!next) return;
+        auto& [key, g] = *next;
+        bool open = fonts_.count(key) > 0;
+        TTF_Font* font = Font(key.first, key.second);
+        if (!font) {
+            g.Needed.clear();
+            g.Likely.clear();
+            continue;
+        }
+        if (!open) continue;  // opening was this piece
+        std::set<std::string, std::less<>>& from = g.Needed.empty() ? g.Likely : g.Needed;
+        auto glyph = from.begin();
+        SDL_FreeSurface(TTF_RenderUTF8_Blended(font, glyph->c_str(), SDL_Color{255, 255, 255, 255}));
+        g.Done.insert(from.extract(glyph));
     }
 }
 

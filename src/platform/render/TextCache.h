@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -37,9 +38,9 @@ public:
     // Drops the text of widgets not drawn since `before`.
     void Evict(double before);
     // Queues the fonts that the text would need at `scale`, in both weights, with the glyphs of
-    // printable ASCII and of the text, for WarmStep.
+    // the text and then of printable ASCII, for WarmStep.
     void Prepare(const std::vector<TextRun>& runs, const TextStyle& style, float scale);
-    // One small piece of the queued work: a font opened or a few glyphs rasterised into the
+    // About a millisecond of the queued work: fonts opened and glyphs rasterised into their
     // font's glyph cache. The first drawing of a text (a new font size, hinting every glyph)
     // costs milliseconds; drawing it warm costs a fraction of one.
     void WarmStep();
@@ -56,12 +57,14 @@ private:
         double LastUsed = 0;
     };
     using FontKey = std::pair<bool, int>;  // bold, pixel size
-    // UTF-8 characters, each whole.
+    // UTF-8 characters, each whole: those of prepared labels, the rest of printable ASCII, and
+    // those already warm.
     struct Glyphs {
-        std::set<std::string> Pending, Done;
-        uint64_t Queued = 0;  // when glyphs were last added: the latest scene's go first
+        std::set<std::string, std::less<>> Needed, Likely, Done;
+        uint64_t Queued = 0;  // when Needed last grew: the latest scene's go first
         bool AsciiQueued = false;
     };
+    std::pair<const FontKey, Glyphs>* NextToWarm();
     TTF_Font* Font(bool bold, int px);
     Block Render(const std::vector<TextRun>& runs, const TextStyle& style, int wrapPx, float scale);
     static void Release(Block& block);

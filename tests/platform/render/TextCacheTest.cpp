@@ -16,18 +16,18 @@ int StepsToWarm(TextCache& cache) {
 TEST(TextCacheTest, PreparedTextWarmsInManySmallStepsOnce) {
     TextCache cache(nullptr, false);
     std::vector<TextRun> runs{{"Best time: ", true, std::nullopt}, {"127.2s \xc3\x97 2", false, std::nullopt}};
-    TextStyle style{.FontSize = 40};
-    cache.Prepare(runs, style, 0.5f);
+    TextStyle style{.FontSize = 80};
+    cache.Prepare(runs, style, 1);
     ASSERT_TRUE(cache.Warming());
-    // Two fonts opened, then printable ASCII and the multiplication sign, a few glyphs a step.
+    // Two fonts and about 190 glyphs at 80 pixels, about a millisecond of them a step.
     int steps = StepsToWarm(cache);
-    EXPECT_GT(steps, 2 * 95 / 4) << "each step does a small piece";
+    EXPECT_GT(steps, 3) << "the work is spread over frames";
     EXPECT_LT(steps, 10000) << "the warm-up ends";
 
-    cache.Prepare(runs, style, 0.5f);
-    cache.Prepare({{"Coins: 12", true, std::nullopt}}, style, 0.5f);
+    cache.Prepare(runs, style, 1);
+    cache.Prepare({{"Coins: 12", true, std::nullopt}}, style, 1);
     EXPECT_FALSE(cache.Warming()) << "nothing new at a size already warm";
-    cache.Prepare(runs, style, 1.0f);
+    cache.Prepare(runs, style, 0.5f);
     EXPECT_TRUE(cache.Warming()) << "another scale is another font size";
     EXPECT_LT(StepsToWarm(cache), 10000);
 }
