@@ -22,7 +22,7 @@ int TextWidth(TTF_Font* font, const std::string& text) {
 }
 
 // A glyph costs about 0.1 ms to hint and rasterise, a font and size about 0.5 ms to open.
-constexpr std::chrono::microseconds WarmBudget{1000};
+constexpr std::chrono::microseconds WarmBudget{1500};
 
 int PixelSize(const TextStyle& style, float scale) {
     return std::max(1, static_cast<int>(std::lround(style.FontSize * scale)));
@@ -217,7 +217,10 @@ void TextCache::Prepare(const std::vector<TextRun>& runs, const TextStyle& style
             if (!g.Done.count(std::string_view(&c, 1))) g.Likely.insert(std::string(1, c));
         }
     }
-    for (const TextRun& run : runs) {
+    // Layout measures with the regular font, so a label in bold needs it open too.
+    std::vector<TextRun> all = runs;
+    all.push_back({" ", false, std::nullopt});
+    for (const TextRun& run : all) {
         Glyphs& g = warm_[{run.Bold, px}];
         ForEachCharacter(run.Text, [&](std::string_view c) {
             if (g.Done.count(c) || g.Needed.count(c)) return;

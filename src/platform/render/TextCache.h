@@ -40,7 +40,7 @@ public:
     // Queues the fonts that the text would need at `scale`, in both weights, with the glyphs of
     // the text and then of printable ASCII, for WarmStep.
     void Prepare(const std::vector<TextRun>& runs, const TextStyle& style, float scale);
-    // About a millisecond of the queued work: fonts opened and glyphs rasterised into their
+    // About one and a half milliseconds of the queued work: fonts opened and glyphs rasterised into their
     // font's glyph cache. The first drawing of a text (a new font size, hinting every glyph)
     // costs milliseconds; drawing it warm costs a fraction of one.
     void WarmStep();

@@ -19,7 +19,7 @@ TEST(TextCacheTest, PreparedTextWarmsInManySmallStepsOnce) {
     TextStyle style{.FontSize = 80};
     cache.Prepare(runs, style, 1);
     ASSERT_TRUE(cache.Warming());
-    // Two fonts and about 190 glyphs at 80 pixels, about a millisecond of them a step.
+    // Two fonts and about 190 glyphs at 80 pixels, a millisecond and a half of them a step.
     int steps = StepsToWarm(cache);
     EXPECT_GT(steps, 3) << "the work is spread over frames";
     EXPECT_LT(steps, 10000) << "the warm-up ends";
