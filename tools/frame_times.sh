@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Frame-time percentiles of a ten-minute autoplay run, per game minute, for single runs and for
-# the fastest time each frame took over several runs of the very same run (same seed, fixed
-# frame time): on a shared machine the other load slows whole stretches of a run, and the
-# per-frame minimum leaves what the game's own work costs.
+# Frame-time percentiles of a ten-minute autoplay run, per game minute and over the whole run,
+# for single runs and for the fastest time each frame took over several runs of the very same
+# run (same seed, fixed frame time): on a shared machine the other load slows whole stretches
+# of a run, and the per-frame minimum leaves what the game's own work costs.
 # Usage: tools/frame_times.sh [BINARY [RUNS [SEED [WINDOW]]]]
 set -euo pipefail
 binary="$(realpath "${1:-$(dirname "$0")/../build/src/app/harrowdusk}")"
@@ -38,7 +38,9 @@ def report(name, times):
         p50, p90, p99 = pct(minute, 0.5), pct(minute, 0.9), pct(minute, 0.99)
         worst = max(worst, p99 / p50)
         print(f"  {m + 1:6d}  {p50:7.2f} {p90:7.2f} {p99:7.2f}  {p99 / p50:7.2f}")
-    print(f"  worst p99/p50: {worst:.2f}")
+    p50, p90, p99 = pct(times, 0.5), pct(times, 0.9), pct(times, 0.99)
+    print(f"     all  {p50:7.2f} {p90:7.2f} {p99:7.2f}  {p99 / p50:7.2f}")
+    print(f"  worst p99/p50 of a minute: {worst:.2f}")
 
 for r, times in enumerate(series, 1):
     report(f"run {r}", times)
