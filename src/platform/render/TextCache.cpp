@@ -217,18 +217,18 @@ void TextCache::Prepare(const std::vector<TextRun>& runs, const TextStyle& style
             if (!g.Done.count(std::string_view(&c, 1))) g.Likely.insert(std::string(1, c));
         }
     }
-    // Layout measures with the regular font, so a label in bold needs it open too.
-    std::vector<TextRun> all = runs;
-    all.push_back({" ", false, std::nullopt});
-    for (const TextRun& run : all) {
+    auto need = [&](Glyphs& g, std::string_view c) {
+        if (g.Done.count(c) || g.Needed.count(c)) return;
+        if (auto likely = g.Likely.find(c); likely != g.Likely.end()) g.Likely.erase(likely);
+        g.Needed.emplace(c);
+        g.Queued = prepares_;
+    };
+    for (const TextRun& run : runs) {
         Glyphs& g = warm_[{run.Bold, px}];
-        ForEachCharacter(run.Text, [&](std::string_view c) {
-            if (g.Done.count(c) || g.Needed.count(c)) return;
-            if (auto likely = g.Likely.find(c); likely != g.Likely.end()) g.Likely.erase(likely);
-            g.Needed.emplace(c);
-            g.Queued = prepares_;
-        });
+        ForEachCharacter(run.Text, [&](std::string_view c) { need(g, c); });
     }
+    // Layout measures with the regular font, so a label in bold needs it open too.
+    need(warm_[{false, px}], " ");
 }
 
 bool TextCache::Warming() const {
