@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Ratios.h"
@@ -37,7 +38,10 @@ public:
         for (const Run& r : runs) {
             if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
             times_[r.benchmark_name()].push_back(r.GetAdjustedCPUTime() * Seconds(r.time_unit));
-            if (auto c = r.counters.find("ratio"); c != r.counters.end()) ratios_[r.benchmark_name()].push_back(c->second);
+            // Named without run options such as a minimum time, which are not part of what is measured.
+            const auto& n = r.run_name;
+            std::string measured = n.function_name + (n.args.empty() ? "" : "/" + n.args);
+            if (auto c = r.counters.find("ratio"); c != r.counters.end()) ratios_[measured].push_back(c->second);
         }
     }
     void PrintRatios() const {

@@ -95,7 +95,6 @@ void Crowd(benchmark::State& state) {
 }
 
 constexpr std::size_t InView = 50, Hidden = 2950;
-constexpr int CulledBlock = 1;
 
 // Hidden zombies just below and just right of the view.
 void AddHidden(BenchWorld& w, Rect v) {
@@ -103,8 +102,8 @@ void AddHidden(BenchWorld& w, Rect v) {
     w.AddZombies(Hidden - Hidden / 2, {v.x + v.w + 1, v.y, 1.5f, v.h});
 }
 
-// Fifty zombies in view drawn among 2950 just out of it and alone, a few frames of each in
-// turn. The zombies stand still (the run is paused), so that the fifty stay as they are.
+// Fifty zombies in view drawn among 2950 just out of it and alone, a frame of each in turn.
+// The zombies stand still (the run is paused), so that the fifty stay as they are.
 void Culled(benchmark::State& state) {
     BenchWorld& w = BenchWorld::Shared();
     w.QuietRun();
@@ -115,7 +114,7 @@ void Culled(benchmark::State& state) {
     w.AddZombies(InView, {v.x + 1, v.y + 1, v.w - 2, v.h - 2});
     w.Logic();
     PairTimer timer;
-    auto draw = [&](int side) { timer.Time(side, [&] { for (int f = 0; f < CulledBlock; ++f) w.Draw(); }); };
+    auto draw = [&](int side) { timer.Time(side, [&] { w.Draw(); }); };
     // Each side's frame follows a logic frame, so that both start from caches alike.
     for (auto _ : state) {
         AddHidden(w, v);
@@ -127,7 +126,7 @@ void Culled(benchmark::State& state) {
     }
     w.Run().Paused = false;
     state.counters["ratio"] = timer.Ratio();
-    state.counters["alone_us"] = timer.Seconds(1) / static_cast<double>(state.iterations() * CulledBlock) * 1e6;
+    state.counters["alone_us"] = timer.Seconds(1) / static_cast<double>(state.iterations()) * 1e6;
 }
 
 BENCHMARK(LateGame)->ArgName("engine")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
@@ -136,7 +135,7 @@ BENCHMARK(Culled)->MinTime(2)->Unit(benchmark::kMillisecond);
 
 const bool ratios = AddRatio("late-game frame, engine vs raw SDL", "LateGame/engine:1", "LateGame/engine:0", 1.15) &&
                     AddRatio("300 zombies in view, engine vs raw SDL", "Crowd/engine:1", "Crowd/engine:0", 1.15) &&
-                    AddPairedRatio("50 in view among 2950 hidden vs alone", "Culled/min_time:2.000", 1.05);
+                    AddPairedRatio("50 in view among 2950 hidden vs alone", "Culled", 1.05);
 
 }  // namespace
 }  // namespace hd
