@@ -67,7 +67,7 @@ double SecondsSince(WallClock::time_point t) { return std::chrono::duration<doub
 // Leaving the game or the app going away: pause a running run and keep the profile.
 void OnAppLeaving() {
     PlayerMovementNew::PauseForApp();
-    SaveAndLoad::SaveForExit();
+    SaveAndLoad::SaveForBackground();
 }
 
 // Resident set size from /proc (0 where there is none).
@@ -234,6 +234,7 @@ void GameApp::Finish() {
     p.world.GetInput().ReleaseAll();
     SaveAndLoad::SaveForExit();
     WaitForCloudWrites();
+    SaveAndLoad::KeepUnansweredWrites();
     if (!options_.ScreenshotFile.empty()) {
         // One more frame, drawn with the screenshot taken before it is shown.
         p.device.RequestScreenshot(options_.ScreenshotFile);

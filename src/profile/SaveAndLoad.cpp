@@ -174,6 +174,11 @@ void SaveAndLoad::SaveGameOpened(RequestStatus Status, const SavedGame& Meta, bo
 
 void SaveAndLoad::SaveUpdate(RequestStatus Status) {
     Trace::Emit("commit", {{"ok", Status == RequestStatus::Success}});
+    if (Status == RequestStatus::Superseded) {
+        KeepInLocalFile("cloud save did not stand: another save with more play time is kept");
+    } else if (Status != RequestStatus::Success) {
+        KeepInLocalFile("cloud save failed");
+    }
     if (WritesInFlight_ > 0) --WritesInFlight_;
     if (WritesInFlight_ > 0) return;
     ShowSavingText(false);
@@ -216,7 +221,8 @@ void SaveAndLoad::FirstCloudRead(const std::optional<PlayerSave>& cloud) {
     MenuReveal();
     Reconciled_ = true;
     std::optional<PlayerSave> local = ReadLocalRecord();
-    if (local && (!cloud || local->PlayTimeSeconds > cloud->PlayTimeSeconds)) {
+    // Either side may hold any float: an infinite play time must not win every start.
+    if (local && (!cloud || NonNegativeFinite(local->PlayTimeSeconds) > NonNegativeFinite(cloud->PlayTimeSeconds))) {
         ReportSurvival(local->BestTime);
         Load();
         Trace::Emit("load", {{"source", "file"}});
@@ -233,7 +239,7 @@ void SaveAndLoad::FirstCloudRead(const std::optional<PlayerSave>& cloud) {
 void SaveAndLoad::LaterCloudRead(const std::optional<PlayerSave>& cloud) {
     Reconciled_ = true;
     float livePlay = PlayTimeSeconds + (static_cast<float>(Clock::Now()) - LastSaveTime);
-    if (cloud && cloud->PlayTimeSeconds > livePlay) {
+    if (cloud && NonNegativeFinite(cloud->PlayTimeSeconds) > livePlay) {
         ProfileFromRecord(*cloud);
         Trace::Emit("load", {{"source", "cloud"}});
     } else {
@@ -331,8 +337,28 @@ void SaveAndLoad::ProfileFromRecord(const PlayerSave& r) {
     PlayMusic = r.PlayMusic;
 }
 
+void SaveAndLoad::KeepInLocalFile(const std::string& why) {
+    Trace::Emit("error", {{"what", why + "; the profile goes to the local file"}});
+    WriteLocalFile();
+}
+
 void SaveAndLoad::SaveForExit() {
     if (SaveAndLoad* keeper = SaL.Get()) keeper->Save();
+}
+
+// The local file then carries the same play time as the commit: if the commit stands, the cloud
+// wins the next start's tie with the same profile; if it never arrives, the file wins and goes up.
+void SaveAndLoad::SaveForBackground() {
+    SaveAndLoad* keeper = SaL.Get();
+    if (!keeper || !keeper->Settled()) return;
+    const int writesBefore = keeper->WritesInFlight_;
+    keeper->Save();
+    if (keeper->WritesInFlight_ > writesBefore) keeper->WriteLocalFile();
+}
+
+void SaveAndLoad::KeepUnansweredWrites() {
+    SaveAndLoad* keeper = SaL.Get();
+    if (keeper && keeper->CloudWriteInFlight()) keeper->KeepInLocalFile("cloud save unanswered at the quit");
 }
 
 void SaveAndLoad::MenuReveal() {

@@ -74,6 +74,11 @@ public:
     std::string SavePath() const { return DataFolder + SaveFileName; }
     // Saves on quit or background, unless the profile is not settled yet.
     static void SaveForExit();
+    // Saves, and writes the local file too when the save went to the cloud: for moments after
+    // which no frame may run to carry the cloud write through (the app going to the background).
+    static void SaveForBackground();
+    // At the quit, after the wait: a cloud write still unanswered may never complete.
+    static void KeepUnansweredWrites();
     // A cloud write has been opened and has not completed yet.
     bool CloudWriteInFlight() const { return WritesInFlight_ > 0; }
 
@@ -86,6 +91,8 @@ private:
     void FirstCloudRead(const std::optional<PlayerSave>& cloud);
     void LaterCloudRead(const std::optional<PlayerSave>& cloud);
     void WriteLocalFile();
+    // A change that no cloud commit holds goes to the local file, and the trace says why.
+    void KeepInLocalFile(const std::string& why);
     // Load, telling whether a profile was found in the file or its backup.
     bool LoadFile();
     std::optional<PlayerSave> ReadLocalRecord();

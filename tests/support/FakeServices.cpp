@@ -38,12 +38,12 @@ void FakeServices::ReadSavedGame(const SavedGame&, std::function<void(RequestSta
 void FakeServices::CommitSavedGame(const SavedGame& game, const SavedGameUpdate& update, std::vector<uint8_t> data,
                                    std::function<void(RequestStatus, SavedGame)> done) {
     Post([this, game, update, data = std::move(data), done] {
-        if (!FailCommit) {
-            Commits.push_back(data);
-            CloudData = data;
-            CloudPlayedSeconds = update.PlayedSeconds;
-        }
-        done(FailCommit ? RequestStatus::Failure : RequestStatus::Success, game);
+        if (FailCommit) return done(RequestStatus::Failure, game);
+        if (SupersedeCommit) return done(RequestStatus::Superseded, game);
+        Commits.push_back(data);
+        CloudData = data;
+        CloudPlayedSeconds = update.PlayedSeconds;
+        done(RequestStatus::Success, game);
     });
 }
 

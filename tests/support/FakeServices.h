@@ -17,6 +17,7 @@ public:
     bool FailOpen = false;
     bool FailRead = false;
     bool FailCommit = false;
+    bool SupersedeCommit = false;  // another save with more play time stands instead
     std::optional<std::vector<uint8_t>> CloudData;  // none: a saved game never committed
     double CloudPlayedSeconds = 0;
 

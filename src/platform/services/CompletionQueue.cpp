@@ -1,12 +1,22 @@
 // Completions run outside the request call, each at most once, in the order of the calls.
 #include "platform/services/CompletionQueue.h"
 
+#include <chrono>
+#include <thread>
+
 #include "platform/time/Clock.h"
 
 namespace hd {
+namespace {
+constexpr auto ReadyPoll = std::chrono::milliseconds(1);
+}
 
 void CompletionQueue::Post(double latency, std::function<void()> completion) {
-    entries_.push_back({Clock::Now() + latency, std::move(completion)});
+    entries_.push_back({Clock::Now() + latency, std::move(completion), nullptr});
+}
+
+void CompletionQueue::Post(double latency, std::function<void()> completion, std::function<bool()> ready) {
+    entries_.push_back({Clock::Now() + latency, std::move(completion), std::move(ready)});
 }
 
 template <class DuePredicate>
@@ -20,12 +30,15 @@ void CompletionQueue::Deliver(std::size_t count, DuePredicate due) {
 }
 
 void CompletionQueue::DeliverAll() {
-    Deliver(entries_.size(), [](const Entry&) { return true; });
+    Deliver(entries_.size(), [](const Entry& e) {
+        while (!e.Ready()) std::this_thread::sleep_for(ReadyPoll);
+        return true;
+    });
 }
 
 void CompletionQueue::AfterSequences() {
     double now = Clock::Now();
-    Deliver(entries_.size(), [now](const Entry& e) { return now >= e.due; });
+    Deliver(entries_.size(), [now](const Entry& e) { return now >= e.due && e.Ready(); });
 }
 
 }  // namespace hd

@@ -8,8 +8,9 @@
 
 namespace hd {
 
-// Only success is told apart by the game.
-enum class RequestStatus { Success, Failure };
+// Superseded answers a commit that was made but lost its conflict: the saved game it answers
+// holds another version's data, so nothing of the commit stands.
+enum class RequestStatus { Success, Failure, Superseded };
 
 struct ClientConfig {
     bool SavedGames = false;
@@ -30,6 +31,8 @@ struct SavedGameUpdate {
 };
 
 // Every completion is delivered later, on the main thread, never inside the call.
+// A commit replaces the data of the version its saved game was opened at; when another commit
+// came in between, the longer played time stands, and the status tells which did.
 class GameServices {
 public:
     virtual ~GameServices() = default;

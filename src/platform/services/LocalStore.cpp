@@ -2,6 +2,7 @@
 #include "platform/services/LocalStore.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -9,8 +10,8 @@ namespace hd {
 namespace {
 
 constexpr int SchemaVersion = 1;
-// Another device may hold the write lock for a moment; wait rather than fail.
-constexpr int BusyTimeoutMs = 3000;
+// Another device may hold the lock for a moment: wait briefly, then the caller tries again later.
+constexpr int BusyTimeoutMs = 50;
 
 constexpr const char* Schema = R"sql(
 BEGIN IMMEDIATE;
@@ -39,6 +40,15 @@ void LogLine(std::string line) {
     std::fprintf(stderr, "services: %s\n", line.c_str());
 }
 
+bool IsBusy(int rc) {
+    int primary = rc & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+// Another program may have written anything into the file: a played time is a finite number of
+// seconds, not below zero, or it counts as none.
+double SafePlayedTime(double v) { return std::isfinite(v) && v > 0 ? v : 0; }
+
 }  // namespace
 
 LocalStore::LocalStore(std::string path) : path_(std::move(path)) {}
@@ -49,12 +59,27 @@ LocalStore::~LocalStore() { sqlite3_close_v2(db_); }
 bool LocalStore::Ready() {
     if (state_ == State::Unopened) {
         if (auto problem = Open()) {
-            GiveUp(*problem);
+            // A lock held by another connection passes; the next call opens again.
+            if (openBusy_) {
+                busy_ = true;
+                Close();
+            } else {
+                GiveUp(*problem);
+            }
         } else {
             state_ = State::Ready;
         }
     }
     return state_ == State::Ready;
+}
+
+void LocalStore::Close() {
+    for (SqlStatement* statement : {&begin_, &commit_, &rollback_, &unlock_, &unlocked_, &addScore_, &topScores_,
+                                    &bestScore_, &loadGame_, &readGame_, &storeGame_}) {
+        *statement = SqlStatement();
+    }
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
 }
 
 void LocalStore::GiveUp(const std::string& reason) {
@@ -63,20 +88,27 @@ void LocalStore::GiveUp(const std::string& reason) {
 }
 
 std::optional<std::string> LocalStore::Open() {
+    openBusy_ = false;
     if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         return db_ ? sqlite3_errmsg(db_) : "out of memory";
     }
     sqlite3_busy_timeout(db_, BusyTimeoutMs);
-    if (auto problem = CheckIntact()) return problem;
+    if (auto problem = CheckIntact()) return Noted(problem);
     char* error = nullptr;
     if (sqlite3_exec(db_, Schema, nullptr, nullptr, &error) != SQLITE_OK) {
+        Noted("");
         std::string reason = error ? error : sqlite3_errmsg(db_);
         sqlite3_free(error);
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         return reason;
     }
-    if (auto problem = CheckVersion()) return problem;
-    return PrepareAll();
+    if (auto problem = CheckVersion()) return Noted(problem);
+    return Noted(PrepareAll());
+}
+
+std::optional<std::string> LocalStore::Noted(std::optional<std::string> problem) {
+    if (problem && IsBusy(sqlite3_extended_errcode(db_))) openBusy_ = true;
+    return problem;
 }
 
 std::optional<std::string> LocalStore::CheckIntact() {
@@ -113,9 +145,9 @@ std::optional<std::string> LocalStore::PrepareAll() {
         {&loadGame_, "SELECT played_seconds, version FROM saved_games WHERE name = ?1"},
         {&readGame_, "SELECT data FROM saved_games WHERE name = ?1"},
         {&storeGame_,
-         "INSERT INTO saved_games (name, data, played_seconds, version) VALUES (?1, ?2, ?3, 1) "
+         "INSERT INTO saved_games (name, data, played_seconds, version) VALUES (?1, ?2, ?3, ?4) "
          "ON CONFLICT (name) DO UPDATE SET data = excluded.data, played_seconds = excluded.played_seconds, "
-         "version = version + 1 WHERE excluded.played_seconds >= saved_games.played_seconds"},
+         "version = excluded.version"},
     };
     for (auto& [statement, sql] : statements) {
         *statement = SqlStatement(db_, sql);
@@ -127,7 +159,9 @@ std::optional<std::string> LocalStore::PrepareAll() {
 bool LocalStore::Stepped(int rc, const char* what) {
     if (rc == SQLITE_ROW || rc == SQLITE_DONE) return true;
     int primary = rc & 0xff;
-    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
+    if (IsBusy(rc)) {
+        busy_ = true;
+    } else if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
         GiveUp(std::string(what) + ": " + sqlite3_errmsg(db_));
     } else {
         LogLine(std::string("could not ") + what + " in '" + path_ + "': " + sqlite3_errmsg(db_));
@@ -172,11 +206,24 @@ std::optional<int64_t> LocalStore::BestScore(const std::string& board) {
 
 std::optional<StoredGame> LocalStore::LoadGame(const std::string& name) {
     if (!Ready()) return std::nullopt;
+    return StoredNow(name);
+}
+
+std::optional<StoredGame> LocalStore::StoredNow(const std::string& name) {
     SqlQuery q(loadGame_, name);
     int rc = q.Step();
     if (!Stepped(rc, "open a saved game")) return std::nullopt;
     if (rc == SQLITE_DONE) return StoredGame{};
-    return StoredGame{q.Real(0), q.Int(1)};
+    // The type is read before any conversion, which would change it.
+    const int playedType = q.Type(0), versionType = q.Type(1);
+    const bool numeric = playedType == SQLITE_INTEGER || playedType == SQLITE_FLOAT;
+    const double raw = numeric ? q.Real(0) : std::nan("");
+    StoredGame stored{SafePlayedTime(raw), versionType == SQLITE_INTEGER ? std::max<int64_t>(q.Int(1), 0) : 0};
+    if (stored.PlayedSeconds != raw && raw != 0) {
+        LogLine("saved game '" + name + "' in '" + path_ + "' has an unusable played time '" + q.Text(0) +
+                "'; counted as 0");
+    }
+    return stored;
 }
 
 std::optional<std::vector<uint8_t>> LocalStore::ReadGame(const std::string& name) {
@@ -187,14 +234,23 @@ std::optional<std::vector<uint8_t>> LocalStore::ReadGame(const std::string& name
     return rc == SQLITE_ROW ? q.Blob(0) : std::vector<uint8_t>();
 }
 
-std::optional<StoredGame> LocalStore::CommitGame(const std::string& name, double playedSeconds,
-                                                 const std::vector<uint8_t>& data) {
+std::optional<CommitResult> LocalStore::CommitGame(const std::string& name, int64_t openedVersion,
+                                                   double playedSeconds, const std::vector<uint8_t>& data) {
     if (!Ready() || !Stepped(SqlQuery(begin_).Step(), "start a commit")) return std::nullopt;
-    std::optional<StoredGame> stored;
-    if (Stepped(SqlQuery(storeGame_, name, data, playedSeconds).Step(), "commit a saved game")) {
-        stored = LoadGame(name);
+    playedSeconds = SafePlayedTime(playedSeconds);
+    std::optional<CommitResult> result;
+    if (std::optional<StoredGame> now = StoredNow(name)) {
+        // Another commit since the open is a conflict: the longer played time stands.
+        bool stood = now->Version == openedVersion || playedSeconds >= now->PlayedSeconds;
+        StoredGame next{playedSeconds, now->Version + 1};
+        if (!stood) {
+            result = CommitResult{*now, false};
+        } else if (Stepped(SqlQuery(storeGame_, name, data, playedSeconds, next.Version).Step(),
+                           "commit a saved game")) {
+            result = CommitResult{next, true};
+        }
     }
-    if (stored && Stepped(SqlQuery(commit_).Step(), "finish a commit")) return stored;
+    if (result && Stepped(SqlQuery(commit_).Step(), "finish a commit")) return result;
     SqlQuery(rollback_).Step();
     return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/services/SqlStatement.h"
@@ -23,7 +24,14 @@ struct StoredGame {
     int64_t Version = 0;
 };
 
-// Every query answers "nothing" (false, empty, nullopt) once the file turned out unusable.
+// A commit's outcome: what is stored afterwards, and whether that is the commit's data.
+struct CommitResult {
+    StoredGame Stored;
+    bool Stood = false;
+};
+
+// Every query answers "nothing" (false, empty, nullopt) once the file turned out unusable, and
+// also while another connection holds a lock on it: Busy() tells that the same call may succeed later.
 class LocalStore {
 public:
     explicit LocalStore(std::string path);
@@ -31,9 +39,12 @@ public:
     LocalStore(const LocalStore&) = delete;
     LocalStore& operator=(const LocalStore&) = delete;
 
-    // Opens the file and creates the schema on the first call; false when it cannot be used.
+    // Opens the file and creates the schema on the first call that finds it unlocked; false when it
+    // cannot be used (yet).
     bool Ready();
     bool Broken() const { return state_ == State::Broken; }
+    // Whether a call since the last TakeBusy failed only because the file was locked.
+    bool TakeBusy() { return std::exchange(busy_, false); }
 
     bool Unlock(const std::string& id, int64_t when);
     std::vector<std::string> UnlockedIds();
@@ -42,9 +53,10 @@ public:
     std::optional<int64_t> BestScore(const std::string& board);
     std::optional<StoredGame> LoadGame(const std::string& name);
     std::optional<std::vector<uint8_t>> ReadGame(const std::string& name);
-    // Replaces the stored game unless it has more played time; answers what is stored afterwards.
-    std::optional<StoredGame> CommitGame(const std::string& name, double playedSeconds,
-                                         const std::vector<uint8_t>& data);
+    // Replaces the stored game when it is still at `openedVersion`; after another commit, the longer
+    // played time stands.
+    std::optional<CommitResult> CommitGame(const std::string& name, int64_t openedVersion, double playedSeconds,
+                                           const std::vector<uint8_t>& data);
 
 private:
     enum class State { Unopened, Ready, Broken };
@@ -55,10 +67,16 @@ private:
     // True for a row or the end; otherwise logs, and a corrupt file stops the store.
     bool Stepped(int rc, const char* what);
     void GiveUp(const std::string& reason);
+    void Close();
+    // Passes `problem` on, noting whether it came from a lock held elsewhere.
+    std::optional<std::string> Noted(std::optional<std::string> problem);
+    std::optional<StoredGame> StoredNow(const std::string& name);
 
     std::string path_;
     sqlite3* db_ = nullptr;
     State state_ = State::Unopened;
+    bool busy_ = false;
+    bool openBusy_ = false;
     SqlStatement begin_, commit_, rollback_;
     SqlStatement unlock_, unlocked_, addScore_, topScores_, bestScore_, loadGame_, readGame_, storeGame_;
 };

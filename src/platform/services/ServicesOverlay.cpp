@@ -36,8 +36,8 @@ void ServicesOverlay::RouteInput() {
         Close();
         return;
     }
-    // A sign-in started with the request may complete while the screen shows.
-    if (builtSignedIn_ != services_.IsSignedIn()) Build(*shown_);
+    // A sign-in started with the request may complete while the screen shows, and so may a reading.
+    if (builtSignedIn_ != services_.IsSignedIn() || builtReadings_ != services_.ShownReadings()) Build(*shown_);
 }
 
 void ServicesOverlay::Close() {
@@ -51,6 +51,7 @@ void ServicesOverlay::Build(Screen screen) {
     if (root_) world_.Destroy(*root_);
     shown_ = screen;
     builtSignedIn_ = services_.IsSignedIn();
+    builtReadings_ = services_.ShownReadings();
     world_.GetInput().SetCaptured(true);
     releaseCapture_ = false;
 

@@ -28,6 +28,8 @@ private:
     Ref<SceneObject> root_;
     std::optional<Screen> shown_;
     bool builtSignedIn_ = false;
+    // The store's data is read on its own thread; a newer reading rebuilds the screen.
+    uint64_t builtReadings_ = 0;
     // The frame that closes the overlay still hides its input from the game.
     bool releaseCapture_ = false;
 };

@@ -49,7 +49,8 @@ void SqlQuery::Bind(int index, const std::vector<uint8_t>& value) {
                                            SQLITE_TRANSIENT));
 }
 
-bool SqlQuery::IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+bool SqlQuery::IsNull(int column) const { return Type(column) == SQLITE_NULL; }
+int SqlQuery::Type(int column) const { return sqlite3_column_type(stmt_, column); }
 int64_t SqlQuery::Int(int column) const { return sqlite3_column_int64(stmt_, column); }
 double SqlQuery::Real(int column) const { return sqlite3_column_double(stmt_, column); }
 

@@ -42,6 +42,8 @@ public:
     // SQLITE_ROW, SQLITE_DONE or the error code (of a failed bind, if any).
     int Step();
     bool IsNull(int column) const;
+    // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL.
+    int Type(int column) const;
     int64_t Int(int column) const;
     double Real(int column) const;
     std::string Text(int column) const;

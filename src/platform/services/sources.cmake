@@ -3,5 +3,6 @@ target_sources(platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CompletionQueue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SqlStatement.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LocalStore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StoreWorker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LocalServices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ServicesOverlay.cpp)

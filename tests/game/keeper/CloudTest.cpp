@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
+#include <thread>
 
 #include "menu/MainMenu.h"
 #include "platform/services/CompletionQueue.h"
@@ -167,6 +170,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, StartUpTest,
     ::testing::Values(StartUpCase{"LocalWins", 800, Cloud::Record, 500, "file", LocalMoney, true, "cloud"},
                       StartUpCase{"EqualPlayTime", 500, Cloud::Record, 500, "cloud", CloudMoney, false, "cloud"},
+                      StartUpCase{"InfiniteLocalPlayTime", std::numeric_limits<float>::infinity(), Cloud::Record, 500,
+                                  "cloud", CloudMoney, false, "cloud"},
+                      StartUpCase{"NaNLocalPlayTime", std::numeric_limits<float>::quiet_NaN(), Cloud::Record, 500,
+                                  "cloud", CloudMoney, false, "cloud"},
+                      StartUpCase{"InfiniteCloudPlayTime", 800, Cloud::Record, std::numeric_limits<float>::infinity(),
+                                  "file", LocalMoney, true, "cloud"},
                       StartUpCase{"NoLocalFile", std::nullopt, Cloud::Record, 500, "cloud", CloudMoney, false, "cloud"},
                       StartUpCase{"SignInFails", 800, Cloud::SignInFails, 0, "file", LocalMoney, false, "file"},
                       StartUpCase{"SignInFailsNoFile", std::nullopt, Cloud::SignInFails, 0, "none", 0, false, "file"},
@@ -310,12 +319,13 @@ TEST(LocalFileTest, ASaveThatCannotBeWrittenKeepsTheOldFileAndTheGameGoesOn) {
 
 struct WriteCase {
     const char* Name;
-    bool FailOpen, FailCommit;
+    bool FailOpen, FailCommit, Superseded;
+    const char* Error;  // what the trace says, none when the commit stood
 };
 
 class CloudWriteTest : public ::testing::TestWithParam<WriteCase> {};
 
-TEST_P(CloudWriteTest, LeavesTheFileAloneAndShowsTheIndicatorUntilTheWriteEnds) {
+TEST_P(CloudWriteTest, ShowsTheIndicatorUntilTheWriteEndsAndKeepsAWriteThatDidNotStandInTheFile) {
     const WriteCase& c = GetParam();
     TestWorld t;
     WriteLocal(t, LocalRecord(500));
@@ -324,6 +334,7 @@ TEST_P(CloudWriteTest, LeavesTheFileAloneAndShowsTheIndicatorUntilTheWriteEnds) 
     const Bytes before = FileBytes(LocalPath(t));
     t.services.FailOpen = c.FailOpen;
     t.services.FailCommit = c.FailCommit;
+    t.services.SupersedeCommit = c.Superseded;
     t.Profile().Money = 999;
     t.Profile().Save();
     EXPECT_TRUE(t.Profile().IsSaving);
@@ -336,16 +347,62 @@ TEST_P(CloudWriteTest, LeavesTheFileAloneAndShowsTheIndicatorUntilTheWriteEnds) 
     }
     EXPECT_FALSE(SavingShown(t));
     EXPECT_FALSE(t.Profile().IsSaving);
-    EXPECT_EQ(t.services.Commits.size(), c.FailOpen || c.FailCommit ? 0u : 1u);
-    EXPECT_EQ(FileBytes(LocalPath(t)), before);
-    EXPECT_TRUE(FilesContaining(t, ".bak").empty());
-    EXPECT_EQ(t.Profile().Money, 999) << "a failed write keeps the change for the next save";
+    const bool stood = c.Error == nullptr;
+    EXPECT_EQ(t.services.Commits.size(), stood ? 1u : 0u);
+    EXPECT_EQ(t.Names("commit", "ok"), Names{stood ? "true" : "false"});
+    EXPECT_EQ(t.Profile().Money, 999) << "the change stays in the live profile for the next save";
+    if (stood) {
+        EXPECT_EQ(FileBytes(LocalPath(t)), before) << "a commit that stood leaves the file alone";
+        EXPECT_TRUE(FilesContaining(t, ".bak").empty());
+        EXPECT_EQ(t.Count("error"), 0u);
+    } else {
+        EXPECT_EQ(FileMoney(LocalPath(t)), 999) << "what no commit holds is in the local file";
+        Names errors = t.Names("error", "what");
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(c.Error), std::string::npos) << errors[0];
+        EXPECT_EQ(LastSaveTarget(t), "file");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CloudWriteTest,
-                         ::testing::Values(WriteCase{"Commits", false, false}, WriteCase{"CommitFails", false, true},
-                                           WriteCase{"OpenFails", true, false}),
+                         ::testing::Values(WriteCase{"Commits", false, false, false, nullptr},
+                                           WriteCase{"CommitFails", false, true, false, "cloud save failed"},
+                                           WriteCase{"OpenFails", true, false, false, "cloud save failed"},
+                                           WriteCase{"Superseded", false, false, true, "did not stand"}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// Going to the background and a quit whose write is still out: no frame may come to finish the
+// cloud write, so the local file takes the change at once, with the play time of the commit.
+TEST(CloudTest, TheBackgroundSaveAndAnUnansweredQuitWriteAlsoGoToTheLocalFile) {
+    enum class Moment { Background, QuitUnanswered };
+    for (Moment moment : {Moment::Background, Moment::QuitUnanswered}) {
+        SCOPED_TRACE(moment == Moment::Background ? "background" : "quit");
+        TestWorld t;
+        t.services.CloudData = JsonBytes(CloudRecord(500));
+        t.StartMenu(true);
+        t.RunFor(5);
+        t.Profile().Money = 777;
+        if (moment == Moment::Background) {
+            SaveAndLoad::SaveForBackground();
+        } else {
+            SaveAndLoad::SaveForExit();
+            SaveAndLoad::KeepUnansweredWrites();
+        }
+        std::optional<PlayerSave> file = ReadPlayerSaveFile(FileBytes(LocalPath(t)));
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->PlayerMoney, 777);
+        EXPECT_EQ(t.Count("error"), moment == Moment::Background ? 0u : 1u);
+        t.services.DeliverAll();
+        ASSERT_EQ(t.services.Commits.size(), 1u) << "the cloud write still goes out";
+        EXPECT_EQ(Committed(t.services.Commits[0]).PlayTimeSeconds, file->PlayTimeSeconds)
+            << "equal play time: next start, a commit that arrived wins the tie with the same profile";
+        EXPECT_GT(file->PlayTimeSeconds, 500) << "and if it never arrived, the file wins and goes up";
+    }
+    TestWorld t;
+    t.StartMenu(false);
+    SaveAndLoad::SaveForBackground();
+    EXPECT_EQ(t.Names("save", "target"), Names{"file"}) << "signed out, the file is written once";
+}
 
 TEST(CloudTest, OverlappingSavesBothCommitAndTheIndicatorStaysUntilTheLast) {
     TestWorld t;
@@ -500,8 +557,18 @@ protected:
         t.world.AddSystem(&queue_);
         SaveAndLoad::Services = &*local_;
         t.world.LoadSceneNow(0);
-        for (int i = 0; i < 10 && !Shown(t, "Canvas/Main"); ++i) t.Frames(1);
+        Settle();
         ASSERT_TRUE(Shown(t, "Canvas/Main"));
+    }
+    // Runs frames until the store's thread has answered everything asked of it, and one more for
+    // the screen to show what it read.
+    void Settle() {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        do {
+            t.Frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } while (queue_.Pending() > 0 && std::chrono::steady_clock::now() < giveUp);
+        t.Frames(1);
     }
     void TearDown() override {
         if (overlay_) t.world.RemoveSystem(&*overlay_);
@@ -526,7 +593,7 @@ TEST_F(OverlayTest, AchievementsListEveryTitleDescriptionAndState) {
     SaveAndLoad::UnlockAchievement(GPGSIds::achievement_survivalist);
     SaveAndLoad::UnlockAchievement(GPGSIds::achievement_treasure_pile);
     t.Press("Canvas/Main/Achievements");
-    t.Frames(1);
+    Settle();
     ASSERT_TRUE(Open());
     for (const AchievementInfo& a : AchievementCatalogue()) {
         std::string row = "Services/Panel/" + a.Id;
@@ -558,7 +625,7 @@ TEST_F(OverlayTest, BoardShowsTopTimesWithOneDecimalAndMarksTheBest) {
         SaveAndLoad::AddScoreToLeaderboard(GPGSIds::leaderboard_survival_times, score);
     }
     t.Press("Canvas/Main/Leaderboards");
-    t.Frames(1);
+    Settle();
     ASSERT_TRUE(Open());
     Names rows;
     for (int rank = 1; rank <= 5; ++rank) {

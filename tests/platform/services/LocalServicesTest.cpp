@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <tuple>
 
 #include "platform/services/LocalServices.h"
@@ -21,6 +23,8 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
 constexpr double Latency = 0.5;
+// Far beyond any answer of a store that is not locked.
+constexpr auto AnswerWait = std::chrono::seconds(10);
 
 class LocalServicesTest : public ::testing::Test {
 protected:
@@ -34,7 +38,10 @@ protected:
         fs::create_directories(dir);
         db = (dir / "account.db").string();
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override {
+        providers.clear();
+        fs::remove_all(dir);
+    }
 
     LocalServices& Provider(bool offline = false, bool savedGames = true, std::string path = "") {
         providers.push_back(std::make_unique<LocalServices>(path.empty() ? db : path, queue, Latency, offline));
@@ -46,14 +53,22 @@ protected:
         return s;
     }
 
+    // Runs frames until `answered` holds (the store's thread may take a while); false if it never does.
+    bool FramesUntil(const std::function<bool()>& answered) {
+        const auto giveUp = std::chrono::steady_clock::now() + AnswerWait;
+        while (!answered() && std::chrono::steady_clock::now() < giveUp) {
+            world.Frame(0);
+            if (!answered()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return answered();
+    }
     // Runs frames until the request answers, and gives what it answered.
     template <class... R, class Call>
     std::tuple<R...> Await(Call call) {
         std::optional<std::tuple<R...>> got;
         call([&](R... r) { got.emplace(std::move(r)...); });
         EXPECT_FALSE(got) << "answered inside the call";
-        for (int i = 0; i < 100 && !got; ++i) world.Frame(0);
-        if (!got) ADD_FAILURE() << "never answered";
+        if (!FramesUntil([&] { return got.has_value(); })) ADD_FAILURE() << "never answered";
         return got.value_or(std::tuple<R...>{});
     }
     bool SignIn(LocalServices& s) {
@@ -99,12 +114,18 @@ TEST_F(LocalServicesTest, SignInCompletesAfterTheLatencyByTheGameClock) {
     s.MakeActive();
     EXPECT_EQ(GameServices::Active(), &s);
     std::vector<std::pair<bool, bool>> answers;  // ok, signed in when told
-    s.Authenticate([&](bool ok) { answers.push_back({ok, s.IsSignedIn()}); });
+    double answeredAt = 0;
+    s.Authenticate([&](bool ok) {
+        answers.push_back({ok, s.IsSignedIn()});
+        answeredAt = world.GameClock().Time();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the store's work is long done
     world.Frame(0);
     EXPECT_FALSE(s.IsSignedIn()) << "0.25 s of 0.5 s";
     EXPECT_TRUE(answers.empty());
     world.Frame(0);
     EXPECT_TRUE(s.IsSignedIn());
+    EXPECT_DOUBLE_EQ(answeredAt, 0.5);
     EXPECT_EQ(answers, (std::vector<std::pair<bool, bool>>{{true, true}}));
     providers.clear();
     EXPECT_EQ(GameServices::Active(), nullptr) << "a destroyed provider is no longer active";
@@ -223,30 +244,44 @@ TEST_F(LocalServicesTest, SavedGamesRefusedWithoutSignInOrSetUp) {
     EXPECT_EQ(std::get<1>(Open(good)).Version, 0) << "nothing was stored";
 }
 
-TEST_F(LocalServicesTest, LongestPlayedTimeWins) {
+// A commit replaces what its open returned; only a commit in between makes a conflict, which the
+// longer played time settles, and the answer says which data stands.
+TEST_F(LocalServicesTest, CommitReplacesWhatItsOpenReturnedAndAConflictGoesToTheLongerPlay) {
     struct Case {
+        const char* what;
+        std::optional<double> between;  // played time of another device's commit after the open
         double played;
+        RequestStatus status;
         double keptPlayed;
         int64_t keptVersion;
         Bytes keptData;
     };
     const Case cases[] = {
-        {150, 150, 2, {2}},
-        {100, 100, 2, {2}},
-        {50, 100, 1, {1}},
+        {"fresh, less played time", std::nullopt, 50, RequestStatus::Success, 50, 2, {2}},
+        {"fresh, more played time", std::nullopt, 150, RequestStatus::Success, 150, 2, {2}},
+        {"stale, longer than the other", 120, 150, RequestStatus::Success, 150, 3, {2}},
+        {"stale, as long as the other", 120, 120, RequestStatus::Success, 120, 3, {2}},
+        {"stale, shorter than the other", 120, 110, RequestStatus::Superseded, 120, 2, {3}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.played);
+        SCOPED_TRACE(c.what);
         fs::remove(db);
         providers.clear();
         LocalServices& s = Provider();
+        LocalServices& other = Provider();
         ASSERT_TRUE(SignIn(s));
+        ASSERT_TRUE(SignIn(other));
         ASSERT_EQ(std::get<1>(Save(s, 100, {1})).Version, 1);
-        auto [status, kept] = Save(s, c.played, {2});
-        EXPECT_EQ(status, RequestStatus::Success);
+        SavedGame opened = std::get<1>(Open(s));
+        if (c.between) {
+            ASSERT_EQ(std::get<0>(Save(other, *c.between, {3})), RequestStatus::Success);
+        }
+        auto [status, kept] = Commit(s, opened, c.played, {2});
+        EXPECT_EQ(status, c.status);
         EXPECT_EQ(kept.PlayedSeconds, c.keptPlayed);
         EXPECT_EQ(kept.Version, c.keptVersion);
         EXPECT_EQ(Load(s), c.keptData);
+        EXPECT_EQ(Load(other), c.keptData);
     }
 }
 
@@ -266,13 +301,19 @@ TEST_F(LocalServicesTest, TwoDevicesOnOneDatabaseSeeEachOther) {
     SavedGame phoneCopy = std::get<1>(Open(phone));
     ASSERT_EQ(std::get<1>(Commit(tablet, seen, 50, {2})).Version, 2);
     auto [late, kept] = Commit(phone, phoneCopy, 30, {3});
-    EXPECT_EQ(late, RequestStatus::Success);
+    EXPECT_EQ(late, RequestStatus::Superseded) << "never a success for data that was dropped";
     EXPECT_EQ(kept.Version, 2);
     EXPECT_EQ(kept.PlayedSeconds, 50);
     EXPECT_EQ(Load(phone), Bytes{2});
 
     EXPECT_TRUE(Unlock(tablet, "night"));
     EXPECT_TRUE(PostScore(phone, 7));
+    // The screens read the store again when they open.
+    for (LocalServices* device : {&phone, &tablet}) {
+        uint64_t readings = device->ShownReadings();
+        device->ShowLeaderboardsScreen();
+        EXPECT_TRUE(FramesUntil([&] { return device->ShownReadings() > readings; }));
+    }
     EXPECT_EQ(Unlocked(phone), (std::vector<bool>{false, true}));
     EXPECT_EQ(tablet.BestScore("days"), 7);
 }
@@ -350,8 +391,8 @@ TEST_F(LocalServicesTest, UnusableDatabaseDegradesToOffline) {
         std::string path = c.make(dir).string();
         ::testing::internal::CaptureStderr();
         LocalServices& s = Provider(false, true, path);
-        EXPECT_TRUE(s.Offline());
         EXPECT_FALSE(SignIn(s));
+        EXPECT_TRUE(s.Offline());
         EXPECT_FALSE(PostScore(s, 1));
         EXPECT_EQ(std::get<0>(Open(s)), RequestStatus::Failure);
         EXPECT_EQ(Unlocked(s), (std::vector<bool>{false, false}));
@@ -360,6 +401,141 @@ TEST_F(LocalServicesTest, UnusableDatabaseDegradesToOffline) {
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
         EXPECT_NE(log.find(path), std::string::npos) << log;
     }
+}
+
+// A saved game as another program may have left it: the schema without its NOT NULLs, any values.
+void WriteStoredGame(const fs::path& path, const std::string& data, const std::string& played,
+                     const std::string& version) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    std::string sql = "CREATE TABLE schema_version (version INTEGER NOT NULL); INSERT INTO schema_version VALUES (1);"
+                      "CREATE TABLE saved_games (name TEXT PRIMARY KEY, data BLOB, played_seconds REAL, version INTEGER);"
+                      "INSERT INTO saved_games VALUES ('slot', " + data + ", " + played + ", " + version + ");";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+TEST_F(LocalServicesTest, HostileStoredValuesAreMadeSafeAndACommitAfterTheOpenReplacesThem) {
+    struct Case {
+        const char* what;
+        std::string data, played, version;
+        double openedPlayed;
+        Bytes read;
+    };
+    const Case cases[] = {
+        {"played time as text", "x'7b7d'", "'abc'", "1", 0, {'{', '}'}},
+        {"infinite played time", "x'7b7d'", "9e999", "1", 0, {'{', '}'}},
+        {"negative played time", "x'7b7d'", "-801.5", "1", 0, {'{', '}'}},
+        {"no played time", "x'7b7d'", "NULL", "1", 0, {'{', '}'}},
+        {"no data", "NULL", "801.5", "1", 801.5, {}},
+        {"data as text", "'{\"PlayerMoney\":\"5000\"}'", "801.5", "4", 801.5,
+         Bytes{'{', '"', 'P', 'l', 'a', 'y', 'e', 'r', 'M', 'o', 'n', 'e', 'y', '"', ':', '"', '5', '0', '0', '0', '"', '}'}},
+        {"version as text", "x'7b7d'", "801.5", "'v'", 801.5, {'{', '}'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(db);
+        providers.clear();
+        WriteStoredGame(db, c.data, c.played, c.version);
+        ::testing::internal::CaptureStderr();
+        LocalServices& s = Provider();
+        ASSERT_TRUE(SignIn(s));
+        auto [status, opened] = Open(s);
+        ASSERT_EQ(status, RequestStatus::Success);
+        EXPECT_EQ(opened.PlayedSeconds, c.openedPlayed);
+        EXPECT_EQ(std::get<1>(Read(s, opened)), c.read);
+        auto [committed, kept] = Commit(s, opened, 3, {7});
+        EXPECT_EQ(committed, RequestStatus::Success);
+        EXPECT_EQ(kept.PlayedSeconds, 3);
+        EXPECT_EQ(Load(s), Bytes{7});
+        ::testing::internal::GetCapturedStderr();
+    }
+}
+
+// Another connection holding the whole file, as a second program in the middle of a write does.
+class ExclusiveLock {
+public:
+    explicit ExclusiveLock(const std::string& path) {
+        sqlite3_open(path.c_str(), &db_);
+        held_ = sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~ExclusiveLock() { Release(); }
+    bool Held() const { return held_; }
+    void Release() {
+        if (db_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    bool held_ = false;
+};
+
+TEST_F(LocalServicesTest, ALockAtTheStartIsWaitedOutNotTakenForABrokenFile) {
+    LocalStore(db).Ready();
+    ExclusiveLock lock(db);
+    ASSERT_TRUE(lock.Held());
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        lock.Release();
+    });
+    ::testing::internal::CaptureStderr();
+    LocalServices& s = Provider();
+    bool signedIn = SignIn(s);
+    release.join();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(signedIn);
+    EXPECT_FALSE(s.Offline());
+    EXPECT_EQ(std::get<0>(Save(s, 1, {1})), RequestStatus::Success);
+}
+
+// The longest any frame, with the call made in it, may take while the store is locked.
+constexpr double FrameBudgetMs = 50;
+
+TEST_F(LocalServicesTest, ALockedStoreNeverHoldsUpAFrameAndItsCommitFailsTruthfully) {
+    LocalServices& s = Provider();
+    ASSERT_TRUE(SignIn(s));
+    ASSERT_EQ(std::get<0>(Save(s, 5, {1})), RequestStatus::Success);
+    SavedGame opened = std::get<1>(Open(s));
+    ExclusiveLock lock(db);
+    ASSERT_TRUE(lock.Held());
+
+    using Wall = std::chrono::steady_clock;
+    double slowestMs = 0;
+    auto timed = [&](const std::function<void()>& work) {
+        auto start = Wall::now();
+        work();
+        slowestMs = std::max(slowestMs, std::chrono::duration<double, std::milli>(Wall::now() - start).count());
+    };
+    std::optional<RequestStatus> answer;
+    ::testing::internal::CaptureStderr();
+    timed([&] { s.CommitSavedGame(opened, {9}, {2}, [&](RequestStatus status, SavedGame) { answer = status; }); });
+    const auto giveUp = Wall::now() + AnswerWait;
+    while (!answer && Wall::now() < giveUp) {
+        timed([&] { world.Frame(0); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_LT(slowestMs, FrameBudgetMs);
+    EXPECT_EQ(answer, RequestStatus::Failure) << "a commit that never got the file is no success";
+
+    lock.Release();
+    EXPECT_EQ(Load(s), Bytes{1});
+    EXPECT_EQ(std::get<0>(Save(s, 9, {2})), RequestStatus::Success) << "the store is not given up";
+    EXPECT_EQ(Load(s), Bytes{2});
+}
+
+TEST_F(LocalServicesTest, ACommitToAStoreDeletedMidRunFails) {
+    LocalServices& s = Provider();
+    ASSERT_TRUE(SignIn(s));
+    ASSERT_EQ(std::get<0>(Save(s, 5, {1})), RequestStatus::Success);
+    SavedGame opened = std::get<1>(Open(s));
+    fs::remove(db);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(std::get<0>(Commit(s, opened, 9, {2})), RequestStatus::Failure);
+    std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("readonly"), std::string::npos) << log;
 }
 
 }  // namespace
