@@ -250,8 +250,9 @@ TEST(PlayerSaveJsonTest, ManyKeysParseInTimeLinearInTheirNumber) {
     std::string values = NearlyFull(element, "{\"x\":[", "0],\"PlayerMoney\":1}");
     double keySeconds = FastestReadSeconds(keys);
     double valueSeconds = FastestReadSeconds(values);
-    // A lookup that scans every earlier key makes this about a hundred; a tree lookup, a few.
-    constexpr double Bound = 25;
+    // A lookup that scans every earlier key makes the keys twenty to thirty times slower; a tree
+    // lookup, less than twice.
+    constexpr double Bound = 8;
     EXPECT_LT(keySeconds, Bound * valueSeconds) << keySeconds << " s for keys, " << valueSeconds << " s for values";
 }
 
