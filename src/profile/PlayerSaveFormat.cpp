@@ -18,7 +18,10 @@ namespace {
 using nrbf::BinaryType;
 using nrbf::PrimitiveType;
 using nrbf::PrimitiveValue;
-using Json = nlohmann::ordered_json;
+// The writer keeps the members' order; the reader looks keys up in logarithmic time, where
+// an ordered object scans all earlier keys for every new one.
+using OrderedJson = nlohmann::ordered_json;
+using Json = nlohmann::json;
 
 using FieldPointer =
     std::variant<int32_t PlayerSave::*, std::vector<bool> PlayerSave::*, float PlayerSave::*, bool PlayerSave::*>;
@@ -126,7 +129,8 @@ bool AssignBoolArray(const nrbf::Stream& stream, const nrbf::Member& m, std::vec
     const nrbf::PrimitiveArray* array = ref ? stream.FindArray(ref->Id) : nullptr;
     if (!array || array->ElementType != PrimitiveType::Boolean) return false;
     out.clear();
-    for (const PrimitiveValue& e : array->Elements) out.push_back(e.Bits != 0);
+    std::size_t kept = std::min(array->Elements.size(), MaxFlagCount);
+    for (std::size_t i = 0; i < kept; ++i) out.push_back(array->Elements[i].Bits != 0);
     return true;
 }
 
@@ -161,9 +165,9 @@ std::optional<PlayerSave> ReadPlayerSaveFile(std::span<const uint8_t> bytes, std
 
 std::string WritePlayerSaveJson(const PlayerSave& save) {
     const PlayerSave defaults;
-    Json json = Json::object();
+    OrderedJson json = OrderedJson::object();
     for (const Field& f : Fields) {
-        Json& slot = json[f.Name];
+        OrderedJson& slot = json[f.Name];
         std::visit(Overloaded{
                        [&](int32_t PlayerSave::*p) { slot = save.*p; },
                        [&](bool PlayerSave::*p) { slot = save.*p; },
@@ -215,7 +219,7 @@ std::optional<std::vector<bool>> JsonToBoolArray(const Json& v) {
     std::vector<bool> out;
     for (const Json& e : v) {
         if (!e.is_boolean()) return std::nullopt;
-        out.push_back(e.get<bool>());
+        if (out.size() < MaxFlagCount) out.push_back(e.get<bool>());
     }
     return out;
 }
@@ -230,9 +234,43 @@ bool Assign(std::optional<T> value, T& out) {
     return value.has_value();
 }
 
+// One linear pass over the text, skipping strings with their escapes: true when no array or
+// object opens deeper than `limit`. It runs before the parser, so that nothing recursive in the
+// JSON library (the teardown of an ordered object, a copy, a comparison) meets a hostile depth.
+bool NestsWithin(std::string_view text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return false;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<PlayerSave> ReadPlayerSaveJson(std::string_view text, std::string* error) {
+    if (text.size() > MaxJsonBytes) {
+        return Unreadable(error, std::to_string(text.size()) + " bytes, over the limit of " +
+                                     std::to_string(MaxJsonBytes));
+    }
+    if (!NestsWithin(text, MaxJsonDepth)) {
+        return Unreadable(error, "nested deeper than " + std::to_string(MaxJsonDepth) + " levels");
+    }
     Json json = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (json.is_discarded()) return Unreadable(error, "not valid JSON");
     if (!json.is_object()) return Unreadable(error, "not a JSON object");

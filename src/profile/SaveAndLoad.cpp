@@ -2,6 +2,7 @@
 #include "profile/SaveAndLoad.h"
 
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <limits>
@@ -202,17 +203,43 @@ void SaveAndLoad::SaveRead(RequestStatus Status, const std::vector<uint8_t>& Dat
     }
 }
 
+namespace {
+
+// FNV-1a of the bytes in hex: a stable name for a piece of data, not a guard against forgery.
+std::string ContentTag(const std::vector<uint8_t>& data) {
+    constexpr uint64_t Offset = 0xcbf29ce484222325u;
+    constexpr uint64_t Prime = 0x100000001b3u;
+    uint64_t hash = Offset;
+    for (uint8_t b : data) hash = (hash ^ b) * Prime;
+    char buffer[17];
+    std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(hash));
+    return buffer;
+}
+
+// Kept beside the profile, so that nothing the player had is destroyed unseen. The copy is named
+// after its content: the same record, read again at every start, is kept once.
+void KeepUnreadableCloud(const std::string& folder, const std::vector<uint8_t>& data, const std::string& why) {
+    std::string aside = folder + "/HarrowduskSaveTest4.cloud.corrupt-" + ContentTag(data);
+    std::string outcome;
+    std::string error;
+    if (FileExists(aside)) {
+        outcome = "already kept as " + aside;
+    } else if (WriteFileAtomically(aside, data, &error)) {
+        outcome = "kept as " + aside;
+    } else {
+        outcome = "not kept: " + error;
+    }
+    Trace::Emit("error", {{"what", "unreadable cloud save (" + why + "), " + outcome}});
+}
+
+}  // namespace
+
 std::optional<PlayerSave> SaveAndLoad::ParseCloud(const std::vector<uint8_t>& data) {
     if (data.empty()) return std::nullopt;
     std::string error;
     std::optional<PlayerSave> record =
         ReadPlayerSaveJson(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), &error);
-    if (!record) {
-        // Kept beside the profile, so that nothing the player had is destroyed unseen.
-        std::string aside = DataFolder + "/HarrowduskSaveTest4.cloud.corrupt-" + TimeSuffix();
-        WriteFileAtomically(aside, data, nullptr);
-        Trace::Emit("error", {{"what", "unreadable cloud save (" + error + "), kept as " + aside}});
-    }
+    if (!record) KeepUnreadableCloud(DataFolder, data, error);
     return record;
 }
 

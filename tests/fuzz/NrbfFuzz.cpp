@@ -5,15 +5,12 @@
 #include <span>
 #include <vector>
 
-#include "platform/storage/Nrbf.h"
 #include "profile/PlayerSaveFormat.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     auto save = hd::ReadPlayerSaveFile(std::span(data, size));
     if (!save) return 0;
     std::vector<uint8_t> once = hd::WritePlayerSaveFile(*save);
-    // One array shared by several members is written once per member and may outgrow the limit.
-    if (once.size() > hd::nrbf::MaxStreamBytes) return 0;
     auto again = hd::ReadPlayerSaveFile(once);
     if (!again || hd::WritePlayerSaveFile(*again) != once) __builtin_trap();
     return 0;

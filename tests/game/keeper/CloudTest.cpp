@@ -2,12 +2,16 @@
 // later sign-ins, the progress dots and the local provider's screens.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -188,6 +192,44 @@ INSTANTIATE_TEST_SUITE_P(
                       StartUpCase{"UnreadableCloudNoFile", std::nullopt, Cloud::Unreadable, 0, "none", 0, false,
                                   "cloud"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// ---- An unreadable cloud record is read again at every start.
+
+ino_t FileId(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+TEST(CloudTest, AnUnreadableCloudRecordIsKeptOnceHoweverOftenItIsRead) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("harrowdusk-test-" + std::to_string(::getpid()) + "-kept-once");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const Bytes truncated = {'{', '"', 'P', 'l'};
+    const std::string deepText = "{\"x\":" + std::string(100000, '[') + std::string(100000, ']') + ",\"PlayerMoney\":1}";
+    const Bytes deep(deepText.begin(), deepText.end());
+    std::map<std::filesystem::path, ino_t> keptAfterFirstStart;
+    for (const Bytes* cloud : {&truncated, &truncated, &deep, &truncated, &deep}) {
+        TestWorld t;
+        SaveAndLoad::DataFolder = folder.string();  // one player's folder over all the starts
+        t.services.CloudData = *cloud;
+        t.StartMenu(true);
+        EXPECT_EQ(t.Names("load", "source"), Names{"none"});
+        EXPECT_EQ(t.Count("error"), 1u) << "every start says the cloud record is unreadable";
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            keptAfterFirstStart.emplace(entry.path(), FileId(entry.path()));
+        }
+    }
+    ASSERT_EQ(keptAfterFirstStart.size(), 2u);
+    std::vector<Bytes> contents;
+    for (const auto& [path, id] : keptAfterFirstStart) {
+        EXPECT_NE(path.filename().string().find("HarrowduskSaveTest4.cloud.corrupt-"), std::string::npos) << path;
+        EXPECT_EQ(FileId(path), id) << path << " was written again";
+        contents.push_back(FileBytes(path.string()));
+    }
+    EXPECT_TRUE(std::is_permutation(contents.begin(), contents.end(), std::vector<Bytes>{truncated, deep}.begin()));
+    std::filesystem::remove_all(folder);
+}
 
 TEST(CloudTest, NothingIsSavedWhileTheCloudReadIsOut) {
     TestWorld t;

@@ -284,6 +284,30 @@ TEST(PlayerSaveFileTest, RoundTripKeepsEveryFieldAndOddArrayLengths) {
     EXPECT_EQ(*back, s);
 }
 
+// One long array shared by every flag member would be written out once per member, past the
+// reader's size limit: what the game loads it must be able to save and read back.
+TEST(PlayerSaveFileTest, LongFlagArraysAreCutToTheCapSoThatTheSavedFileReadsBack) {
+    const std::vector<bool> flags = Pattern(250000, 3);
+    RecordBytes b;
+    Header(b, 1);
+    Library(b, 2, "Harrowdusk.Profile, Version=1.0.0.0");
+    ClassRecord(b, KnownSave(), 1, "PlayerSave", 2, Layout, [](RecordBytes& out, std::size_t) { Reference(out, 9); });
+    BoolArray(b, 9, flags);
+    b.U8(11);
+    std::string error;
+    auto loaded = ReadPlayerSaveFile(b.Data, &error);
+    ASSERT_TRUE(loaded) << error;
+    const std::vector<bool> kept(flags.begin(), flags.begin() + MaxFlagCount);
+    for (const std::vector<bool>* member : {&loaded->SkinsUnlocked, &loaded->ZombieSkinsUnlocked,
+                                            &loaded->ActiveZombieSkins, &loaded->AbilitiesUnlocked,
+                                            &loaded->AbilityUpgrades}) {
+        EXPECT_EQ(*member, kept);
+    }
+    auto again = ReadPlayerSaveFile(WritePlayerSaveFile(*loaded), &error);
+    ASSERT_TRUE(again) << error;
+    EXPECT_EQ(*again, *loaded);
+}
+
 TEST(PlayerSaveFileTest, EveryTruncationAndAnyTrailingByteIsUnreadable) {
     std::vector<uint8_t> good = WritePlayerSaveFile(KnownSave());
     for (std::size_t n = 0; n < good.size(); ++n) {

@@ -1,14 +1,17 @@
 // The profile as JSON: exact text of the writer, exact floats, and what the lenient reader takes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <optional>
 #include <string>
 
+#include "platform/storage/Nrbf.h"
 #include "profile/PlayerSaveFormat.h"
 
 namespace hd {
@@ -171,6 +174,126 @@ TEST(PlayerSaveJsonTest, ReaderIsLenientAboutFormButNotAboutTypes) {
         ASSERT_TRUE(save) << error;
         EXPECT_EQ(*save, expected);
     }
+}
+
+// ---- Hostile records: refused before parsing, parsed in linear time, arrays cut to what saves.
+
+std::string Nested(int depth, char open = '[', char close = ']') {
+    return std::string(depth, open) + std::string(depth, close);
+}
+
+// A record of `bytes` bytes that holds PlayerMoney 1 and pads with spaces.
+std::string Padded(std::size_t bytes) {
+    std::string record = "{\"PlayerMoney\":1}";
+    return record + std::string(bytes - record.size(), ' ');
+}
+
+struct Hostile {
+    const char* Name;
+    std::string Text;
+    bool Readable;  // then it holds PlayerMoney 1
+};
+
+TEST(PlayerSaveJsonTest, OversizedOrDeeplyNestedRecordsAreRefusedWithoutACrash) {
+    const std::string deepObjects = [] {
+        std::string text;
+        for (int i = 0; i < 100000; ++i) text += "{\"x\":";
+        return text + "0" + std::string(100000, '}');
+    }();
+    const Hostile cases[] = {
+        {"arrays 100000 deep", "{\"x\":" + Nested(100000) + ",\"PlayerMoney\":1}", false},
+        {"objects 100000 deep", deepObjects, false},
+        {"arrays just past the depth", "{\"x\":" + Nested(MaxJsonDepth) + ",\"PlayerMoney\":1}", false},
+        {"arrays at the depth", "{\"x\":" + Nested(MaxJsonDepth - 1) + ",\"PlayerMoney\":1}", true},
+        {"brackets in a string", "{\"x\":\"" + Nested(1000) + "\",\"PlayerMoney\":1}", true},
+        {"brackets after an escaped quote", "{\"x\":\"\\\"" + Nested(1000, '{', '[') + "\",\"PlayerMoney\":1}", true},
+        {"at the size limit", Padded(MaxJsonBytes), true},
+        {"one byte over the size limit", Padded(MaxJsonBytes + 1), false},
+    };
+    for (const Hostile& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string error;
+        auto save = ReadPlayerSaveJson(c.Text, &error);
+        ASSERT_EQ(save.has_value(), c.Readable) << error;
+        if (save) {
+            EXPECT_EQ(save->PlayerMoney, 1);
+        } else {
+            EXPECT_FALSE(error.empty());
+        }
+    }
+}
+
+// The fastest of a few reads, to keep a busy machine out of the figure.
+double FastestReadSeconds(const std::string& text) {
+    double fastest = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < 5; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(ReadPlayerSaveJson(text));
+        fastest = std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return fastest;
+}
+
+// Filled up to nearly the size limit with values that `item(i)` spells, as many as fit.
+std::string NearlyFull(const std::function<std::string(int)>& item, const char* open, const char* close) {
+    std::string text = open;
+    for (int i = 0; text.size() + 64 < MaxJsonBytes; ++i) text += item(i) + ",";
+    return text + close;
+}
+
+TEST(PlayerSaveJsonTest, ManyKeysParseInTimeLinearInTheirNumber) {
+    // As many distinct keys as fit under the size limit, against the same strings and values in
+    // one array ("7":0 against "7",0): the same length and tokens, so only the key lookup shows.
+    auto key = [](int i) { return "\"" + std::to_string(i) + "\":0"; };
+    auto element = [](int i) { return "\"" + std::to_string(i) + "\",0"; };
+    std::string keys = NearlyFull(key, "{", "\"PlayerMoney\":1}");
+    std::string values = NearlyFull(element, "{\"x\":[", "0],\"PlayerMoney\":1}");
+    double keySeconds = FastestReadSeconds(keys);
+    double valueSeconds = FastestReadSeconds(values);
+    // A lookup that scans every earlier key makes the keys twenty to thirty times slower; a tree
+    // lookup, less than twice.
+    constexpr double Bound = 8;
+    EXPECT_LT(keySeconds, Bound * valueSeconds) << keySeconds << " s for keys, " << valueSeconds << " s for values";
+}
+
+TEST(PlayerSaveJsonTest, LongFlagArraysAreCutToTheCap) {
+    std::string flags;
+    for (std::size_t i = 0; i < 2 * MaxFlagCount; ++i) flags += i % 3 ? "false," : "true,";
+    flags.pop_back();
+    auto save = ReadPlayerSaveJson("{\"SkinsUnlocked\":[" + flags + "],\"AbilityUpgrades\":[" + flags + ",1]}");
+    EXPECT_FALSE(save) << "a wrong type past the cap still makes the record unreadable";
+    save = ReadPlayerSaveJson("{\"SkinsUnlocked\":[" + flags + "],\"PlayerMoney\":5000}");
+    ASSERT_TRUE(save);
+    ASSERT_EQ(save->SkinsUnlocked.size(), MaxFlagCount);
+    for (std::size_t i = 0; i < MaxFlagCount; ++i) EXPECT_EQ(save->SkinsUnlocked[i], i % 3 == 0) << i;
+    EXPECT_EQ(save->PlayerMoney, 5000);
+}
+
+// Whatever the cloud reader takes, the game must be able to keep in the local file and read
+// back, and to send to the cloud again.
+TEST(PlayerSaveJsonTest, ARecordWithEveryArrayAtTheCapFitsBothFormsAndReadsBack) {
+    PlayerSave s;
+    for (std::vector<bool>* flags :
+         {&s.SkinsUnlocked, &s.ZombieSkinsUnlocked, &s.ActiveZombieSkins, &s.AbilitiesUnlocked, &s.AbilityUpgrades}) {
+        flags->assign(MaxFlagCount, false);  // "false" is the longest JSON flag
+    }
+    s.PlayerMoney = INT32_MIN;
+    s.BestTime = -FLT_MAX;
+    s.JoystickSize = -FLT_MIN;
+    s.PlayTimeSeconds = -FLT_MAX;
+
+    std::string text = WritePlayerSaveJson(s);
+    EXPECT_LE(text.size(), MaxJsonBytes);
+    std::string error;
+    auto fromJson = ReadPlayerSaveJson(text, &error);
+    ASSERT_TRUE(fromJson) << error;
+    EXPECT_EQ(*fromJson, s);
+
+    std::vector<uint8_t> file = WritePlayerSaveFile(*fromJson);
+    EXPECT_LE(file.size(), nrbf::MaxStreamBytes);
+    auto fromFile = ReadPlayerSaveFile(file, &error);
+    ASSERT_TRUE(fromFile) << error;
+    EXPECT_EQ(*fromFile, s);
 }
 
 }  // namespace
