@@ -9,6 +9,14 @@
 namespace hd {
 namespace {
 
+// Shorter frames would barely move the game clock; after hours of play, a step below about
+// 1e-12 s does not move it at all.
+constexpr double MinFixedDt = 1e-4;
+// An 8K screen; larger windows only cost memory (16384 x 16384 took 1.3 GB).
+constexpr int MinWindowSide = 64;
+constexpr int MaxWindowWidth = 7680;
+constexpr int MaxWindowHeight = 4320;
+
 bool ParseDouble(const std::string& text, double& out) {
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, out);
@@ -24,8 +32,8 @@ bool ParseInt(const std::string& text, Int& out) {
 
 bool ParseSize(const std::string& text, int& w, int& h) {
     auto x = text.find('x');
-    return x != std::string::npos && ParseInt(text.substr(0, x), w) && ParseInt(text.substr(x + 1), h) && w >= 64 &&
-           h >= 64 && w <= 16384 && h <= 16384;
+    return x != std::string::npos && ParseInt(text.substr(0, x), w) && ParseInt(text.substr(x + 1), h) &&
+           w >= MinWindowSide && h >= MinWindowSide && w <= MaxWindowWidth && h <= MaxWindowHeight;
 }
 
 using ValueSetter = std::function<bool(Options&, const std::string&)>;
@@ -41,7 +49,7 @@ const std::map<std::string, ValueSetter>& ValueOptions() {
         {"--services-db", [](Options& o, const std::string& v) { return !(o.ServicesDb = v).empty(); }},
         {"--services-latency",
          [](Options& o, const std::string& v) { return ParseDouble(v, o.ServicesLatency) && o.ServicesLatency >= 0; }},
-        {"--fixed-dt", [](Options& o, const std::string& v) { return ParseDouble(v, o.FixedDt) && o.FixedDt > 0; }},
+        {"--fixed-dt", [](Options& o, const std::string& v) { return ParseDouble(v, o.FixedDt) && o.FixedDt >= MinFixedDt; }},
         {"--frames", [](Options& o, const std::string& v) { return ParseInt(v, o.Frames) && o.Frames > 0; }},
         {"--seed",
          [](Options& o, const std::string& v) {
@@ -90,7 +98,7 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
         }
         const std::string& value = args[++i];
         if (!option->second(options, value)) {
-            error = "bad value '" + value + "' for " + arg;
+            error = "bad value '" + value + "' for " + arg + " (see --help)";
             return std::nullopt;
         }
     }
@@ -105,7 +113,7 @@ std::string UsageText() {
            "  --services-db FILE        the local provider's store (default DIR/services.sqlite)\n"
            "  --services-latency S      delay of each game-services completion (default 0.2)\n"
            "  --headless                no window and no audio device\n"
-           "  --fixed-dt S              every frame lasts S seconds (default 1/60 with --headless)\n"
+           "  --fixed-dt S              every frame lasts S seconds, S >= 0.0001 (default 1/60 with --headless)\n"
            "  --frames N                quit after N frames\n"
            "  --seed N                  seed of the random source\n"
            "  --input FILE              play a scripted input file\n"
@@ -114,7 +122,7 @@ std::string UsageText() {
            "  --dump-profile FILE       on exit, write the live profile as the cloud JSON record\n"
            "  --frame-times FILE        write the work time of every frame in ms, one per line\n"
            "  --autoplay                a built-in player plays\n"
-           "  --window WxH              window size\n"
+           "  --window WxH              window size, 64x64 to 7680x4320\n"
            "  --fullscreen              start in full screen (F11 toggles)\n"
            "  --mute                    no sound\n";
 }

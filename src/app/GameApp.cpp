@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "app/Autoplay.h"
+#include "app/StopSignals.h"
 #include "content/ContentLibrary.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/AudioLibrary.h"
@@ -29,6 +30,7 @@
 #include "platform/services/LocalServices.h"
 #include "platform/services/ServicesOverlay.h"
 #include "platform/storage/FileStore.h"
+#include "platform/storage/FolderLock.h"
 #include "platform/trace/Trace.h"
 #include "platform/ui/UiSystem.h"
 #include "profile/PlayerSaveFormat.h"
@@ -39,6 +41,7 @@
 namespace hd {
 
 struct GameApp::Parts {
+    FolderLock folderLock;  // first in, last out: held until the exit save is done
     World world;
     Physics physics;
     AudioDevice audio;
@@ -123,6 +126,9 @@ bool GameApp::Start(std::string& error) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
+    // SDL's handlers would turn the signals into a quit event that only a window's pump reads.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    StopSignals::Install();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("cannot start SDL: ") + SDL_GetError();
         return false;
@@ -143,6 +149,7 @@ bool GameApp::Start(std::string& error) {
 
     parts_ = std::make_unique<Parts>();
     Parts& p = *parts_;
+    if (!p.folderLock.Take(dataDir, error)) return false;
     if (!options_.FrameTimesFile.empty()) {
         p.frameTimes.open(options_.FrameTimesFile);
         if (!p.frameTimes) {
@@ -213,6 +220,7 @@ void GameApp::Loop() {
         if (p.frameTimes.is_open()) p.frameTimes << p.frameMs.back() << '\n';
         EmitStatsWhenDue(p.world, p.nextStats, p.frameMs);
         if (options_.Frames > 0 && ++p.frames >= options_.Frames) p.world.Quit();
+        if (StopSignals::Received()) p.world.Quit();
     }
 }
 
@@ -229,7 +237,7 @@ void GameApp::WaitForCloudWrites() {
     }
 }
 
-void GameApp::Finish() {
+std::string GameApp::Finish() {
     Parts& p = *parts_;
     p.world.GetInput().ReleaseAll();
     SaveAndLoad::SaveForExit();
@@ -240,11 +248,22 @@ void GameApp::Finish() {
         p.device.RequestScreenshot(options_.ScreenshotFile);
         p.world.Frame(0);
     }
+    std::string failure;
     if (!options_.DumpProfileFile.empty() && SaveAndLoad::SaL) {
         std::ofstream dump(options_.DumpProfileFile);
         dump << WritePlayerSaveJson(SaveAndLoad::SaL->RecordFromProfile()) << "\n";
+        if (!dump.flush()) failure = "cannot write profile dump '" + options_.DumpProfileFile + "'";
     }
     Trace::Emit("quit");
+    return failure.empty() ? FailedOutput() : failure;
+}
+
+std::string GameApp::FailedOutput() {
+    Parts& p = *parts_;
+    if (!options_.TraceFile.empty() && Trace::WriteFailed()) return "cannot write trace file '" + options_.TraceFile + "'";
+    if (p.frameTimes.is_open() && !p.frameTimes.flush())
+        return "cannot write frame-times file '" + options_.FrameTimesFile + "'";
+    return p.device.ScreenshotFailure();
 }
 
 int GameApp::Run() {
@@ -258,7 +277,11 @@ int GameApp::Run() {
         std::fprintf(stderr, "harrowdusk: %s\n", parts_->script->Error().c_str());
         return 2;
     }
-    Finish();
+    std::string failure = Finish();
+    if (!failure.empty()) {
+        std::fprintf(stderr, "harrowdusk: %s\n", failure.c_str());
+        return 2;
+    }
     return 0;
 }
 

@@ -22,7 +22,9 @@ private:
     struct Parts;
     bool Start(std::string& error);
     void Loop();
-    void Finish();
+    // The exit save and the exit outputs; the first output that could not be written, or empty.
+    std::string Finish();
+    std::string FailedOutput();
     void WaitForCloudWrites();
 
     Options options_;

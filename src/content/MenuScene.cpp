@@ -1,4 +1,5 @@
 // The menu scene: signing-in state, main panel, options and the shop with its item widgets.
+#include <cstdio>
 #include <string>
 
 #include "content/ContentLibrary.h"
@@ -27,7 +28,12 @@ namespace {
 
 constexpr Color Black{0, 0, 0, 1};
 
-std::string Pad(int i) { return (i < 10 ? "0" : "") + std::to_string(i); }
+// Two digits by format: a literal prefixed to a string trips GCC 12's -Wrestrict at -O3.
+std::string Pad(int i) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%02d", i);
+    return digits;
+}
 
 // Binds a menu operation to a widget without a dangling pointer.
 template <class C>

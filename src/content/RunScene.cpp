@@ -1,4 +1,5 @@
 // The run scene: the character, camera and ground, the HUD, and the death and pause panel.
+#include <cstdio>
 #include <string>
 
 #include "content/ContentLibrary.h"
@@ -23,7 +24,12 @@
 namespace hd {
 namespace {
 
-std::string Pad(int i) { return (i < 10 ? "0" : "") + std::to_string(i); }
+// Two digits by format: a literal prefixed to a string trips GCC 12's -Wrestrict at -O3.
+std::string Pad(int i) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%02d", i);
+    return digits;
+}
 
 AudioSource& AddAudio(World& world, const char* name, const char* clip, bool music) {
     AudioSource& source = world.Create(name).Add<AudioSource>();

@@ -61,7 +61,9 @@ void Coin::Collect() {
         if (CoinPickupText* pickup = text.Get<CoinPickupText>()) {
             pickup->OwnTrans->Trans().SetParent(run.CanvasTrans.Get(), true);
             pickup->OwnTrans->SetAnchoredPosition({0, 0});
-            pickup->OwnText->SetText("+" + std::to_string(Value));
+            // Appended: GCC 12 at -O3 takes a literal's prefixing insert for an overlapping copy.
+            std::string label(1, '+');
+            pickup->OwnText->SetText(label += std::to_string(Value));
         }
     }
     World::Current().Destroy(Object());

@@ -33,24 +33,18 @@ std::string TimeSuffix() {
     return buffer;
 }
 
+// The trace says where the file went, or that it stayed.
 void MoveAsideUnreadable(const std::string& path, const std::string& why) {
     std::string suffix = ".corrupt-" + TimeSuffix();
-    MoveAside(path, suffix);
-    Trace::Emit("error", {{"what", "unreadable profile " + path + " (" + why + "), moved to " + path + suffix}});
+    std::string error;
+    bool moved = MoveAside(path, suffix, &error);
+    std::string outcome = moved ? "moved to " + path + suffix : "left in place: " + error;
+    Trace::Emit("error", {{"what", "unreadable profile " + path + " (" + why + "), " + outcome}});
 }
 
-// WriteFileAtomically names its temporary file after the target; a process killed mid-save
-// leaves one behind, and nothing else would ever remove it.
+// A process killed mid-save leaves its temporary file behind, and nothing else would ever remove it.
 void RemoveStrayTemporaries(const std::string& folder) {
-    const std::string prefix = std::string(SaveAndLoad::SaveFileName).substr(1);
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (name.starts_with(prefix) && name.find(".tmp-") != std::string::npos) {
-            std::error_code ignored;
-            std::filesystem::remove(it->path(), ignored);
-        }
-    }
+    RemoveUnheldTemporaries(folder, std::string(SaveAndLoad::SaveFileName).substr(1));
 }
 
 void ReportSurvival(float best) {
@@ -294,7 +288,8 @@ void SaveAndLoad::WriteLocalFile() {
         std::string error;
         auto current = ReadFileLimited(path, MaxSaveBytes, &error);
         if (current && ReadPlayerSaveFile(*current, &error)) {
-            CopyFileAtomically(path, path + ".bak");
+            if (!CopyFileAtomically(path, path + ".bak", &error))
+                Trace::Emit("error", {{"what", "no backup of the profile: " + error}});
         } else {
             MoveAsideUnreadable(path, error);
         }

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <sstream>
 
+#include "platform/storage/FileStore.h"
 #include "platform/trace/Trace.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UiSystem.h"
@@ -16,6 +16,8 @@ namespace hd {
 namespace {
 
 constexpr const char* AbilityButtonPath = "Canvas/AbilityButton";
+// Far above any script written by hand or by a tool; /dev/zero and the like are not scripts.
+constexpr std::size_t MaxScriptBytes = 4 << 20;
 
 bool Number(const std::string& text, double& out) {
     const char* end = text.data() + text.size();
@@ -131,14 +133,13 @@ std::optional<std::vector<ScriptBlock>> ScriptPlayer::Parse(const std::string& t
 }
 
 std::optional<std::vector<ScriptBlock>> ScriptPlayer::ParseFile(const std::string& path, std::string& error) {
-    std::ifstream file(path);
-    if (!file) {
-        error = "cannot read input file '" + path + "'";
+    std::string why;
+    auto bytes = ReadFileLimited(path, MaxScriptBytes, &why);
+    if (!bytes) {
+        error = "input file: " + why;
         return std::nullopt;
     }
-    std::stringstream text;
-    text << file.rdbuf();
-    auto blocks = Parse(text.str(), error);
+    auto blocks = Parse(std::string(bytes->begin(), bytes->end()), error);
     if (!blocks) error = path + ": " + error;
     return blocks;
 }

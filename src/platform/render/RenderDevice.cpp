@@ -180,8 +180,8 @@ void RenderDevice::WriteScreenshot() {
     screenshotOk_ =
         shot && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ABGR8888, shot->pixels, shot->pitch) == 0 &&
         IMG_SavePNG(shot, screenshotPath_.c_str()) == 0;
-    if (!screenshotOk_)
-        std::fprintf(stderr, "render: screenshot %s failed: %s\n", screenshotPath_.c_str(), SDL_GetError());
+    if (!screenshotOk_ && screenshotFailure_.empty())
+        screenshotFailure_ = "cannot write screenshot '" + screenshotPath_ + "': " + SDL_GetError();
     SDL_FreeSurface(shot);
     screenshotPath_.clear();
 }

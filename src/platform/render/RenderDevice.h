@@ -78,6 +78,8 @@ public:
     // The next frame is written as PNG before it is presented.
     void RequestScreenshot(std::string path) { screenshotPath_ = std::move(path); }
     bool LastScreenshotOk() const { return screenshotOk_; }
+    // The first screenshot that could not be written, in one line; empty while all were.
+    const std::string& ScreenshotFailure() const { return screenshotFailure_; }
 
     // The off-screen target of a headless device (null for a window).
     SDL_Surface* HeadlessSurface() const { return target_; }
@@ -152,6 +154,7 @@ private:
 
     std::string screenshotPath_;
     bool screenshotOk_ = false;
+    std::string screenshotFailure_;
 };
 
 }  // namespace hd

@@ -2,6 +2,7 @@
 #include "platform/storage/FileStore.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,9 @@
 
 namespace hd {
 namespace {
+
+constexpr const char* TemporaryMark = ".tmp-";
+constexpr std::size_t ReadChunkBytes = 64 * 1024;
 
 // Reads errno before anything else can change it.
 bool Fail(std::string* error, const char* what, const std::string& path) {
@@ -73,10 +77,13 @@ bool WriteAndSync(int fd, const std::string& temp, std::span<const uint8_t> byte
 }  // namespace
 
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string* error) {
-    std::string temp = path + ".tmp-XXXXXX";
+    std::string temp = path + TemporaryMark + "XXXXXX";
     // mkstemp makes the file readable by the user only, like the rest of the player's data.
     int fd = ::mkstemp(temp.data());
     if (fd < 0) return Fail(error, "cannot create a temporary file for", path);
+    // Held until the rename, so that RemoveUnheldTemporaries leaves this file alone.
+    FileDescriptor held(::dup(fd));
+    if (held.Get() >= 0) ::flock(held.Get(), LOCK_EX);
     if (!WriteAndSync(fd, temp, bytes, error)) {
         ::unlink(temp.c_str());
         return false;
@@ -91,7 +98,8 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
 }
 
 std::optional<std::vector<uint8_t>> ReadFileLimited(const std::string& path, std::size_t maxBytes, std::string* error) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that a FIFO is refused below rather than waited on.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.Get() < 0) return NoData(error, "cannot open", path);
     struct stat info {};
     if (::fstat(fd.Get(), &info) != 0) return NoData(error, "cannot inspect", path);
@@ -99,27 +107,46 @@ std::optional<std::vector<uint8_t>> ReadFileLimited(const std::string& path, std
         if (error) *error = "not a regular file: " + path;
         return std::nullopt;
     }
-    if (static_cast<uint64_t>(info.st_size) > maxBytes) {
+    auto tooLarge = [&] {
         if (error) *error = path + " is larger than " + std::to_string(maxBytes) + " bytes";
         return std::nullopt;
-    }
-    // What the size said at the start: a file that grows meanwhile is read as it was.
-    std::vector<uint8_t> data(static_cast<std::size_t>(info.st_size));
-    std::size_t got = 0;
-    while (got < data.size()) {
-        ssize_t n = ::read(fd.Get(), data.data() + got, data.size() - got);
+    };
+    if (static_cast<uint64_t>(info.st_size) > maxBytes) return tooLarge();
+    // Up to the end rather than the size that was stated: files such as those of /proc state 0.
+    std::vector<uint8_t> data;
+    data.reserve(static_cast<std::size_t>(info.st_size));
+    std::vector<uint8_t> chunk(ReadChunkBytes);
+    for (;;) {
+        ssize_t n = ::read(fd.Get(), chunk.data(), chunk.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return NoData(error, "cannot read", path);
         if (n == 0) break;
-        got += static_cast<std::size_t>(n);
+        if (static_cast<std::size_t>(n) > maxBytes - data.size()) return tooLarge();
+        data.insert(data.end(), chunk.begin(), chunk.begin() + n);
     }
-    data.resize(got);
     return data;
 }
 
 bool FileExists(const std::string& path) {
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+void RemoveUnheldTemporaries(const std::string& folder, const std::string& targetPrefix) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (!name.starts_with(targetPrefix) || name.find(TemporaryMark) == std::string::npos) continue;
+        std::string path = it->path().string();
+        FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+        if (fd.Get() < 0 || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) continue;
+        // Still the file that was locked: a writer may have renamed it away meanwhile.
+        struct stat opened {}, named {};
+        if (::fstat(fd.Get(), &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_ino == named.st_ino &&
+            opened.st_dev == named.st_dev) {
+            ::unlink(path.c_str());
+        }
+    }
 }
 
 bool MoveAside(const std::string& path, const std::string& suffix, std::string* error) {

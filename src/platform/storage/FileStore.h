@@ -15,11 +15,17 @@ namespace hd {
 // On failure the old file is untouched, the temporary file is gone and `error` says why.
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string* error = nullptr);
 
-// The whole file; a file larger than `maxBytes` is an error and is not read.
+// The whole regular file; a file larger than `maxBytes` is an error and is not read, and
+// anything but a regular file (a FIFO, a device, a folder) is refused without waiting on it.
 std::optional<std::vector<uint8_t>> ReadFileLimited(const std::string& path, std::size_t maxBytes,
                                                     std::string* error = nullptr);
 
+// Anything at `path`, a dangling symbolic link included.
 bool FileExists(const std::string& path);
+
+// Removes what WriteFileAtomically left behind for targets whose name starts with
+// `targetPrefix` (a process killed mid-save), but not the temporary file of a write under way.
+void RemoveUnheldTemporaries(const std::string& folder, const std::string& targetPrefix);
 
 // Renames `path` to `path + suffix`, e.g. to keep an unreadable file for later inspection.
 bool MoveAside(const std::string& path, const std::string& suffix, std::string* error = nullptr);

@@ -16,6 +16,7 @@ struct FileCloser {
 
 struct Sink {
     std::unique_ptr<std::FILE, FileCloser> file;
+    bool writeFailed = false;
     std::map<int, Trace::Listener> listeners;
     int nextId = 1;
 };
@@ -31,6 +32,7 @@ bool Trace::OpenFile(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "w");
     if (!f) return false;
     TheSink().file.reset(f);
+    TheSink().writeFailed = false;
     return true;
 }
 
@@ -43,14 +45,19 @@ void Trace::Emit(std::string_view event, TraceFields fields) {
     for (auto& [key, value] : fields.items()) record[key] = value;
     Sink& sink = TheSink();
     if (sink.file) {
-        std::string line = record.dump() + "\n";
-        std::fwrite(line.data(), 1, line.size(), sink.file.get());
-        std::fflush(sink.file.get());
+        // Paths come from the system and need not be UTF-8: such bytes become U+FFFD.
+        std::string line = record.dump(-1, ' ', false, TraceFields::error_handler_t::replace) + "\n";
+        if (std::fwrite(line.data(), 1, line.size(), sink.file.get()) != line.size() ||
+            std::fflush(sink.file.get()) != 0) {
+            sink.writeFailed = true;
+        }
     }
     // A listener may remove itself; iterate over a snapshot.
     auto listeners = sink.listeners;
     for (auto& [id, listener] : listeners) listener(event, record);
 }
+
+bool Trace::WriteFailed() { return TheSink().writeFailed; }
 
 int Trace::AddListener(Listener listener) {
     Sink& sink = TheSink();

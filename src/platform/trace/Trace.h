@@ -19,6 +19,8 @@ public:
     // Writes every later event to `path`; false when the file cannot be opened.
     static bool OpenFile(const std::string& path);
     static void CloseFile();
+    // True once a line could not be written in full to the file of OpenFile.
+    static bool WriteFailed();
     static void Emit(std::string_view event, TraceFields fields = TraceFields::object());
     static int AddListener(Listener listener);
     static void RemoveListener(int id);

@@ -55,15 +55,22 @@ std::string FormatN1(double v) {
     if (exact[point + 2] >= '5') Increment(tenths);
     std::size_t firstNonZero = tenths.find_first_not_of('0');
     bool negative = std::signbit(v) && firstNonZero != std::string::npos;
-    std::string whole = tenths.substr(0, tenths.size() - 1);
-    if (whole.empty()) whole = "0";
-    return (negative ? "-" : "") + Grouped(whole) + "." + tenths.back();
+    // Strings are built by appending: at -O3, GCC 12 takes the assignment of a literal and
+    // the insert of a prefix for overlapping copies (-Wrestrict).
+    std::string whole = tenths.size() > 1 ? tenths.substr(0, tenths.size() - 1) : std::string("0");
+    std::string text(negative ? "-" : "");
+    text += Grouped(whole);
+    text += '.';
+    text += tenths.back();
+    return text;
 }
 
 std::string FormatInt(long long v) {
     unsigned long long magnitude =
         v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-    return (v < 0 ? "-" : "") + Grouped(std::to_string(magnitude));
+    std::string text(v < 0 ? "-" : "");
+    text += Grouped(std::to_string(magnitude));
+    return text;
 }
 
 }  // namespace hd
