@@ -13,6 +13,7 @@
 #include "platform/render/SpriteRenderer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/DragScroll.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectMask.h"
 #include "platform/ui/RectTransform.h"
@@ -184,6 +185,9 @@ SceneObject& BuildSkinList(World& world, SceneObject& shop, const char* name, co
                            bool firstOwned) {
     SceneObject& viewport = Widget(world, shop, name, {0.5f, 0.5f}, {0, 10}, {1360, 600});
     viewport.Add<RectMask>();
+    // Unseen, so that a finger landing between two items drags the list too.
+    AddImage(viewport, "", false, {1, 1, 1, 0});
+    viewport.Add<DragScroll>().Travel = MainMenu::SkinListTravel;
     SceneObject& content = Widget(world, viewport, "Content", {0, 1}, {0, 0}, {2260, 600}, {0, 1});
     for (int i = 0; i < 18; ++i) {
         Vec2 pos{10 + static_cast<float>(i % 9) * 250, -10 - static_cast<float>(i / 9) * 295};
@@ -264,6 +268,7 @@ void BuildShop(World& world, SceneObject& canvas, MainMenu& menu) {
     Scrollbar& slider = AddScrollbar(world, shopPanel, "ShopSlider", {0.5f, 0}, {0, 120}, {1360, 46}, 0.6f);
     slider.AddListener([call = Call(menu, &MainMenu::ScrollShop)](float) { call(); });
     menu.PlayerSkinsSlider = Ref<Scrollbar>(slider);
+    for (SceneObject* list : {shop.ShopSkins.Get(), shop.ShopZombieSkins.Get()}) list->Get<DragScroll>()->Target = Ref<Scrollbar>(slider);
     shop.ShopSlider = Ref<SceneObject>(slider.Object());
     slider.Object().SetActive(false);
     shopPanel.SetActive(false);

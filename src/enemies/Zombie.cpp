@@ -31,7 +31,7 @@ void Zombie::BeforeFirstFrame() {
     TurnSpeed = std::min(TurnSpeed + t / 80, 2.5f);
     TurnSpeed += Random::Range(-0.25f * TurnSpeed, 0.5f * TurnSpeed);
     MovementSpeed += Random::Range(-0.25f * MovementSpeed, 0.5f * MovementSpeed);
-    if (run.AbilityInUse(2) && !run.HasUpgrade(8)) {
+    if (run.AbilityUnderWay(2) && !run.HasUpgrade(8)) {
         MovementSpeed *= 0.25f;
         TurnSpeed *= 0.25f;
     }

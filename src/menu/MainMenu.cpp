@@ -123,7 +123,7 @@ void MainMenu::ScrollShop() {
     hd::Shop* shop = ShopObject ? ShopObject->Get<hd::Shop>() : nullptr;
     bool playerSkins = shop && shop->ShopSkins && shop->ShopSkins->ActiveInHierarchy();
     const Ref<RectTransform>& list = playerSkins ? ScrollPlayerSkins : ScrollZombieSkins;
-    if (list) list->SetAnchoredPosition({v * -900, 0});
+    if (list) list->SetAnchoredPosition({v * -SkinListTravel, 0});
 }
 
 void MainMenu::ShopBack() {

@@ -16,6 +16,9 @@ class Toggle;
 
 class MainMenu : public ComponentBase<MainMenu> {
 public:
+    // How far a skin list's content moves over the scrollbar's range.
+    static constexpr float SkinListTravel = 900;
+
     Ref<SceneObject> MainObject;
     Ref<SceneObject> ShopObject;
     Ref<SceneObject> OptionsObject;

@@ -31,9 +31,7 @@ void PlayerMovementNew::Death() {
     Dying = true;
     if (OwnAnim) OwnAnim->Speed = 0;
     for (const Ref<Zombie>& z : ZombieList) {
-        if (!z) continue;
-        if (z->OwnAnim) z->OwnAnim->Speed = 0;
-        z->SetEnabled(false);
+        if (z) FreezeZombie(*z);
     }
 
     float s = SurvivalTime();
@@ -55,6 +53,11 @@ void PlayerMovementNew::Death() {
     float tenths = s * 10.0f;
     SaveAndLoad::AddScoreToLeaderboard(GPGSIds::leaderboard_survival_times, static_cast<int64_t>(tenths));
     StartSequence(SpawnDeathButtons());
+}
+
+void PlayerMovementNew::FreezeZombie(Zombie& zombie) {
+    if (zombie.OwnAnim) zombie.OwnAnim->Speed = 0;
+    zombie.SetEnabled(false);
 }
 
 Sequence PlayerMovementNew::SpawnDeathButtons() {

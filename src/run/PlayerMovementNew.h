@@ -121,6 +121,8 @@ public:
     void ShowCharge();
     bool HasUpgrade(int slot) const;
     bool AbilityInUse(int kind) const { return UsingAbility && AbilityNum == kind; }
+    // In use, or suspended by a pause: what is born meanwhile is treated as the use says.
+    bool AbilityUnderWay(int kind) const { return (UsingAbility || UseSuspended_) && AbilityNum == kind; }
 
 private:
     // Frame-update steps.
@@ -142,6 +144,7 @@ private:
     bool ClearOfObstacles(Vec3 p, float size) const;
     void SetZombieAnimSpeeds(float speed);
     void ScaleZombieSpeeds(float factor);
+    static void FreezeZombie(Zombie& zombie);
     void ButtonSound();
     void Leave(int scene);
     float StepOutOfObstacle(float firstStep);

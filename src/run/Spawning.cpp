@@ -59,7 +59,7 @@ void PlayerMovementNew::ZombieSpawning() {
     });
     if (blocked) return;
     World& world = World::Current();
-    bool timepause = AbilityInUse(2);
+    bool timepause = AbilityUnderWay(2);
     if (timepause && HasUpgrade(6)) {
         if (Random::Range(0.0f, 100.0f) <= 25 && CoinObject) world.Clone(*CoinObject, p, Random::Range(-45.0f, 45.0f));
         return;
@@ -69,6 +69,12 @@ void PlayerMovementNew::ZombieSpawning() {
     Zombie* zombie = clone.Get<Zombie>();
     if (!zombie) return;
     if (timepause && zombie->OwnAnim) zombie->OwnAnim->Speed = HasUpgrade(8) ? 0.0f : 0.25f;
+    // Born after this frame's pause or death: as still as the zombies listed before it.
+    if (Dying) {
+        FreezeZombie(*zombie);
+    } else if (Paused && zombie->OwnAnim) {
+        zombie->OwnAnim->Speed = 0;
+    }
     ZombieList.emplace_back(zombie);
 }
 

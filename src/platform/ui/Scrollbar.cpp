@@ -52,10 +52,13 @@ void Scrollbar::PressBegan(Vec2 at) {
 void Scrollbar::PressMoved(Vec2 at) { DragTo(at); }
 
 void Scrollbar::DragTo(Vec2 at) {
-    if (!Interactable) return;
-    float value = ValueAtHandleCentre(at.x - grab_);
-    if (value == value_) return;
+    if (Interactable) MoveByPlayer(ValueAtHandleCentre(at.x - grab_));
+}
+
+void Scrollbar::MoveByPlayer(float value) {
+    float before = value_;
     SetValue(value);
+    if (value_ == before) return;
     auto listeners = OnValueChanged;
     for (auto& listener : listeners) listener(value_);
 }

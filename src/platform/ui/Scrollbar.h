@@ -24,6 +24,8 @@ public:
     float Value() const { return value_; }
     // Clamped to 0..1; fires no listener: only a player's drag does.
     void SetValue(float value);
+    // As a player's drag does: clamped, and the listeners run when the value changes.
+    void MoveByPlayer(float value);
 
     void Created() override { LayOutHandle(); }
 

@@ -6,6 +6,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/DragScroll.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -20,6 +21,15 @@ Component* NearestControl(const SceneObject& object) {
         for (const auto& c : o->Components()) {
             if (c->Enabled() && dynamic_cast<Control*>(c.get())) return c.get();
         }
+    }
+    return nullptr;
+}
+
+// The enabled, interactable DragScroll on the object or an ancestor.
+DragScroll* EnclosingScroller(const SceneObject& object) {
+    for (const SceneObject* o = &object; o; o = o->Parent()) {
+        DragScroll* scroller = o->Get<DragScroll>();
+        if (scroller && scroller->Enabled() && scroller->Interactable) return scroller;
     }
     return nullptr;
 }
@@ -83,11 +93,19 @@ void UiSystem::Land(const TouchEdge& down) {
     if (Take(down.FingerId, previous) && previous.Control) {
         dynamic_cast<Control*>(previous.Control.Get())->PressEnded(false);
     }
-    Component* component = ControlAt(down.Position);
+    SceneObject* hit = HitTest(down.Position);
+    Component* component = hit ? NearestControl(*hit) : nullptr;
     if (!component) return;
+    DragScroll* scroller = EnclosingScroller(*hit);
     auto* control = dynamic_cast<Control*>(component);
-    if (!control->Interactable) return;
-    presses_.push_back({down.FingerId, Ref<Component>(component)});
+    // A control that takes no press still lets the finger scroll the list it lies in.
+    if (!control->Interactable) {
+        if (!scroller) return;
+        component = scroller;
+        control = scroller;
+    }
+    Ref<Component> list = scroller && scroller != component ? Ref<Component>(scroller) : Ref<Component>();
+    presses_.push_back({down.FingerId, Ref<Component>(component), down.Position, list});
     control->PressBegan(down.Position);
 }
 
@@ -102,11 +120,20 @@ void UiSystem::Lift(const TouchEdge& up) {
 }
 
 void UiSystem::Drag(const std::vector<Touch>& touches) {
-    for (const Press& press : presses_) {
+    for (Press& press : presses_) {
         auto touch =
             std::find_if(touches.begin(), touches.end(), [&](const Touch& t) { return t.FingerId == press.Finger; });
+        if (touch == touches.end()) continue;
+        Component* scroller = press.Scroller.Get();
+        if (scroller && (touch->Position - press.Start).Length() > DragScroll::DragThreshold) {
+            // A scroll, not a press of the item under the finger.
+            if (Component* item = press.Control.Get()) dynamic_cast<Control*>(item)->PressEnded(false);
+            press.Control = press.Scroller;
+            press.Scroller = {};
+            dynamic_cast<Control*>(scroller)->PressBegan(press.Start);
+        }
         Component* component = press.Control.Get();
-        if (touch != touches.end() && component) dynamic_cast<Control*>(component)->PressMoved(touch->Position);
+        if (component) dynamic_cast<Control*>(component)->PressMoved(touch->Position);
     }
 }
 

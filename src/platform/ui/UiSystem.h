@@ -15,7 +15,8 @@ class UiSystem : public FrameSystem {
 public:
     // A finger going down presses the control (Button, Toggle, Scrollbar) nearest above the
     // topmost widget under it; a control that is not interactable swallows the press. Lifting
-    // the finger over the same control, still interactable, clicks it.
+    // the finger over the same control, still interactable, clicks it. Inside a DragScroll, a
+    // finger that travels further than its threshold ends that press unclicked and scrolls.
     void RouteInput() override;
 
     // Every canvas by ascending SortOrder, each in hierarchy order, masks as clips.
@@ -30,6 +31,9 @@ private:
     struct Press {
         int Finger = 0;
         Ref<Component> Control;
+        Vec2 Start;
+        // The list the press lies in, which takes it over once the finger has travelled.
+        Ref<Component> Scroller;
     };
     void Land(const TouchEdge& down);
     void Lift(const TouchEdge& up);

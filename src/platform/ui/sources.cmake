@@ -9,6 +9,7 @@ target_sources(platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Button.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Toggle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Scrollbar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DragScroll.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RectMask.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WidgetTree.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UiSystem.cpp

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "game/menu/MenuTestKit.h"
+#include "menu/Shop.h"
+#include "platform/ui/DragScroll.h"
 #include "platform/ui/Scrollbar.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSystem.h"
@@ -136,6 +138,52 @@ TEST_F(ShopTest, AnItemScrolledOutOfViewCannotBePressed) {
     t.Press(Skins + "6");
     EXPECT_EQ(P().Money, 900);
 }
+
+struct DragCase {
+    const char* list;
+    std::string start;  // the item the finger lands on, or "" for the gap left of Skin 1
+    float dx;           // how far the finger travels, in screen units
+    float scrolled;     // the content's shift after the drag
+    bool bought;        // the item under the finger was pressed
+};
+
+void PrintTo(const DragCase& c, std::ostream* os) {
+    *os << c.list << " " << (c.start.empty() ? "gap" : c.start) << " by " << c.dx;
+}
+
+class ShopDragTest : public ShopTest, public ::testing::WithParamInterface<DragCase> {};
+
+// A finger dragged across a list scrolls it, as on a phone; one that barely moves is a press.
+TEST_P(ShopDragTest, DraggingTheListScrollsItAndPressesNothing) {
+    const DragCase& c = GetParam();
+    P().Money = 1000;
+    Open(c.list);
+    MainMenu& menu = Menu(t);
+    const Ref<RectTransform>& content = std::string(c.list) == "Skins" ? menu.ScrollPlayerSkins : menu.ScrollZombieSkins;
+    Vec2 at = c.start.empty() ? Item(Skins + "1").Get<RectTransform>()->WorldRect().Center() - Vec2{125, 0}
+                              : Item(c.start).Get<RectTransform>()->WorldRect().Center();
+    Input& input = t.world.GetInput();
+    input.FingerDown(3, at);
+    t.Frames(1);
+    constexpr int Steps = 10;
+    for (int i = 1; i <= Steps; ++i) {
+        input.FingerMove(3, at + Vec2{c.dx * static_cast<float>(i) / Steps, 0});
+        t.Frames(1);
+    }
+    input.FingerUp(3);
+    t.Frames(1);
+    EXPECT_NEAR(content->AnchoredPosition().x, c.scrolled, 1e-3f);
+    EXPECT_NEAR(menu.PlayerSkinsSlider->Value(), -c.scrolled / MainMenu::SkinListTravel, 1e-5f) << "the scrollbar follows";
+    EXPECT_EQ(t.Count("purchase"), c.bought ? 1u : 0u);
+    EXPECT_EQ(P().Money, c.bought ? 1000 - Shop::SkinPrice(3) : 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drags, ShopDragTest,
+    ::testing::Values(DragCase{"Skins", Skins + "3", -300, -300, false}, DragCase{"Skins", Skins + "3", -2000, -900, false},
+                      DragCase{"ZombieSkins", ZombieSkins + "3", -450, -450, false},
+                      DragCase{"Skins", "", -200, -200, false}, DragCase{"Skins", Skins + "3", 300, 0, false},
+                      DragCase{"Skins", Skins + "3", -DragScroll::DragThreshold + 1, 0, true}));
 
 TEST_F(ShopTest, TheOneScrollbarMovesTheListThatShowsAndOpeningAListResetsIt) {
     MainMenu& menu = Menu(t);

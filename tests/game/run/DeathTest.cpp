@@ -1,7 +1,10 @@
 // Death: the credit, the best time, the reports in their order, and the death screen.
 #include <gtest/gtest.h>
 
+#include "content/ContentLibrary.h"
 #include "enemies/Zombie.h"
+#include "platform/physics/Collider.h"
+#include "platform/render/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "profile/SaveAndLoad.h"
@@ -89,6 +92,65 @@ TEST(DeathScreenTest, SecondDeathCreditsOnlyTheNewCoinsAndShowsTheFirstLifeInRed
     EXPECT_FALSE(run.FreeReviveButton->ActiveSelf()) << "no second revive";
     auto ids = t.Names("achievement", "id");
     EXPECT_EQ(std::count(ids.begin(), ids.end(), "achievement_treasure_pile"), 2);
+}
+
+// A Phase use that ends inside an obstacle dies in the run's own frame, and the frame goes on to
+// its zombie spawn: that zombie stands as still as those listed before it.
+TEST(DeathScreenTest, DeathFreezesTheZombiesAndTheCharacterAndTheReviveRestoresTheCharacter) {
+    TestWorld t;
+    t.StartMenu();
+    t.Profile().ActiveAbility = 1;
+    PlayerMovementNew& run = t.StartRun();
+    run.ObjectsList.clear();
+    Input& input = t.world.GetInput();
+    auto backKey = [&] {
+        input.KeyDown(Key::Back);
+        t.Frames(1);
+        input.KeyUp(Key::Back);
+    };
+    run.AbilityPower = 10;
+    input.KeyDown(Key::Space);
+    t.Frames(2);
+    ASSERT_TRUE(run.UsingAbility);
+    // Paused for longer than the spawn interval, so a spawn is due in the first running frame.
+    backKey();
+    t.RunFor(0.5);
+    run.VarTransform->SetPosition({0, 0, 0});
+    run.VarTransform->SetRotation(0);
+    std::vector<Ref<Zombie>> listed = run.ZombieList;
+    ASSERT_FALSE(listed.empty());
+    for (std::size_t i = 0; i < listed.size(); ++i) listed[i]->VarTransform->SetPosition({-5, 0.5f * static_cast<float>(i), 0});
+    SceneObject& wall = t.world.Create("Wall");
+    wall.Layer = Layers::Obstacle;
+    wall.Add<Collider>().Shapes = {ColliderShape::Box({0, 0}, {1, 2})};
+    input.KeyUp(Key::Space);
+    backKey();
+    ASSERT_FALSE(run.Paused);
+    t.Frames(1);
+    ASSERT_TRUE(run.Dying) << "Phase ended inside the wall";
+    ASSERT_EQ(run.ZombieList.size(), listed.size() + 1) << "the dying frame spawned";
+    EXPECT_EQ(run.OwnAnim->Speed, 0);
+    std::vector<Vec3> at;
+    for (const Ref<Zombie>& z : run.ZombieList) at.push_back(z->VarTransform->Position());
+    t.RunFor(1.05);
+    for (std::size_t i = 0; i < at.size(); ++i) {
+        const Ref<Zombie>& z = run.ZombieList[i];
+        EXPECT_FALSE(z->Enabled()) << i;
+        EXPECT_EQ(z->OwnAnim->Speed, 0) << i;
+        EXPECT_EQ(z->VarTransform->Position(), at[i]) << i;
+    }
+    std::vector<Ref<Zombie>> frozen = run.ZombieList;
+    t.world.Destroy(wall);
+    t.Press("Canvas/DeathButtons/FreeRevive");
+    ASSERT_FALSE(run.Dying);
+    EXPECT_EQ(run.OwnAnim->Speed, 1);
+    for (const Ref<Zombie>& z : frozen) EXPECT_FALSE(z) << "the revive removes them";
+    t.RunFor(0.5);
+    ASSERT_FALSE(run.ZombieList.empty());
+    for (const Ref<Zombie>& z : run.ZombieList) {
+        EXPECT_TRUE(z->Enabled());
+        EXPECT_EQ(z->OwnAnim->Speed, 1) << "new zombies walk again";
+    }
 }
 
 }  // namespace

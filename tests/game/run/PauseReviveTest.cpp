@@ -293,5 +293,64 @@ INSTANTIATE_TEST_SUITE_P(Uses, HeldUseTest,
                                            HeldUse{2, false, false, 1}, HeldUse{4, false, true, -1},
                                            HeldUse{4, false, false, -1}));
 
+struct PausedSpawn {
+    bool coinsInstead;  // upgrade slot 6
+    bool fullFreeze;    // upgrade slot 8
+};
+
+void PrintTo(const PausedSpawn& c, std::ostream* os) {
+    *os << (c.coinsInstead ? "slot 6" : c.fullFreeze ? "slot 8" : "neither slot");
+}
+
+class PausedSpawnTest : public PauseReviveTest, public ::testing::WithParamInterface<PausedSpawn> {};
+
+// The pausing frame still spawns; a Timepause use it suspends is still the use for that spawn.
+TEST_P(PausedSpawnTest, TheZombieBornInThePausingFrameIsSlowedAsTheSuspendedUseSays) {
+    const PausedSpawn& c = GetParam();
+    Start(0, 2);
+    t.Profile().AbilityUpgrades[6] = c.coinsInstead;
+    t.Profile().AbilityUpgrades[8] = c.fullFreeze;
+    run->AbilityPower = 10;
+    Input& input = t.world.GetInput();
+    input.KeyDown(Key::Space);
+    t.Frames(2);
+    ASSERT_TRUE(run->UsingAbility);
+    // A pause longer than the spawn interval makes a spawn due in the first running frame.
+    BackKey();
+    t.RunFor(0.5);
+    for (const Ref<Zombie>& z : run->ZombieList) t.world.Destroy(z->Object());
+    run->ZombieList.clear();
+    BackKey();
+    ASSERT_FALSE(run->Paused);
+    BackKey();
+    ASSERT_TRUE(run->Paused);
+    if (c.coinsInstead) {
+        t.RunFor(0.2);
+        EXPECT_TRUE(run->ZombieList.empty()) << "a coin or nothing, never a zombie";
+        return;
+    }
+    ASSERT_EQ(run->ZombieList.size(), 1u) << "the pausing frame spawned";
+    Ref<Zombie> born = run->ZombieList[0];
+    t.RunFor(0.2);  // its set-up runs while paused
+    EXPECT_EQ(born->OwnAnim->Speed, 0) << "paused like the others";
+    float move = born->MovementSpeed, turn = born->TurnSpeed;
+    // Early in a run the set-up speeds lie within 0.75 to 1.5 times 0.5 and 1, slowed by Timepause.
+    float factor = c.fullFreeze ? 1 : 0.25f;
+    EXPECT_TRUE(move >= 0.37f * factor && move <= 0.76f * factor) << move;
+    EXPECT_TRUE(turn >= 0.75f * factor && turn <= 1.52f * factor) << turn;
+    BackKey();
+    ASSERT_FALSE(run->Paused);
+    EXPECT_EQ(born->OwnAnim->Speed, c.fullFreeze ? 0 : 0.25f);
+    input.KeyUp(Key::Space);
+    t.Frames(1);
+    ASSERT_FALSE(run->UsingAbility);
+    EXPECT_EQ(born->OwnAnim->Speed, 1);
+    EXPECT_FLOAT_EQ(born->MovementSpeed, move / factor) << "back to its own speed, no faster";
+    EXPECT_FLOAT_EQ(born->TurnSpeed, turn / factor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Upgrades, PausedSpawnTest,
+                         ::testing::Values(PausedSpawn{false, false}, PausedSpawn{true, false}, PausedSpawn{false, true}));
+
 }  // namespace
 }  // namespace hd
