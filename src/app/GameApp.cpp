@@ -59,6 +59,8 @@ struct GameApp::Parts {
     double nextStats = 0;
     std::vector<float> frameMs;  // work time of each frame since the last stats reading
     std::ofstream frameTimes;     // every frame's work time, for comparing runs frame by frame
+    std::chrono::steady_clock::time_point lastFrame;
+    std::chrono::steady_clock::time_point leavingSince;
 };
 
 namespace {
@@ -208,40 +210,54 @@ bool GameApp::Start(std::string& error) {
     return true;
 }
 
-void GameApp::Loop() {
+void GameApp::PlayFrame() {
     Parts& p = *parts_;
-    auto last = WallClock::now();
-    while (!p.world.QuitRequested()) {
-        if (p.events) p.events->Pump();
-        auto now = WallClock::now();
-        p.world.Frame(std::chrono::duration<double>(now - last).count());
-        last = now;
-        p.frameMs.push_back(static_cast<float>(SecondsSince(now) * 1000));
-        if (p.frameTimes.is_open()) p.frameTimes << p.frameMs.back() << '\n';
-        EmitStatsWhenDue(p.world, p.nextStats, p.frameMs);
-        if (options_.Frames > 0 && ++p.frames >= options_.Frames) p.world.Quit();
-        if (StopSignals::Received()) p.world.Quit();
-    }
+    if (p.events) p.events->Pump();
+    auto now = WallClock::now();
+    p.world.Frame(std::chrono::duration<double>(now - p.lastFrame).count());
+    p.lastFrame = now;
+    p.frameMs.push_back(static_cast<float>(SecondsSince(now) * 1000));
+    if (p.frameTimes.is_open()) p.frameTimes << p.frameMs.back() << '\n';
+    EmitStatsWhenDue(p.world, p.nextStats, p.frameMs);
+    if (options_.Frames > 0 && ++p.frames >= options_.Frames) p.world.Quit();
+    if (StopSignals::Received()) p.world.Quit();
 }
 
-
-void GameApp::WaitForCloudWrites() {
+void GameApp::BeginLeaving() {
     Parts& p = *parts_;
-    auto start = WallClock::now();
-    auto last = start;
-    SaveAndLoad* keeper = SaveAndLoad::SaL.Get();
-    while (keeper && keeper->CloudWriteInFlight() && SecondsSince(start) < 2.0) {
-        auto now = WallClock::now();
-        p.world.Frame(std::chrono::duration<double>(now - last).count());
-        last = now;
+    if (p.script && !p.script->Error().empty()) {
+        std::fprintf(stderr, "harrowdusk: %s\n", p.script->Error().c_str());
+        exitStatus_ = 2;
+        phase_ = Phase::Done;
+        return;
     }
+    p.world.GetInput().ReleaseAll();
+    SaveAndLoad::SaveForExit();
+    p.leavingSince = p.lastFrame = WallClock::now();
+    phase_ = Phase::Leaving;
+}
+
+// The world keeps running while a cloud write is on its way, up to a bound, so that it lands.
+void GameApp::LeaveFrame() {
+    constexpr double MaxWaitSeconds = 2.0;
+    Parts& p = *parts_;
+    SaveAndLoad* keeper = SaveAndLoad::SaL.Get();
+    if (!keeper || !keeper->CloudWriteInFlight() || SecondsSince(p.leavingSince) >= MaxWaitSeconds) {
+        std::string failure = Finish();
+        if (!failure.empty()) {
+            std::fprintf(stderr, "harrowdusk: %s\n", failure.c_str());
+            exitStatus_ = 2;
+        }
+        phase_ = Phase::Done;
+        return;
+    }
+    auto now = WallClock::now();
+    p.world.Frame(std::chrono::duration<double>(now - p.lastFrame).count());
+    p.lastFrame = now;
 }
 
 std::string GameApp::Finish() {
     Parts& p = *parts_;
-    p.world.GetInput().ReleaseAll();
-    SaveAndLoad::SaveForExit();
-    WaitForCloudWrites();
     SaveAndLoad::KeepUnansweredWrites();
     if (!options_.ScreenshotFile.empty()) {
         // One more frame, drawn with the screenshot taken before it is shown.
@@ -266,23 +282,33 @@ std::string GameApp::FailedOutput() {
     return p.device.ScreenshotFailure();
 }
 
-int GameApp::Run() {
+bool GameApp::Launch() {
     std::string error;
     if (!Start(error)) {
         std::fprintf(stderr, "harrowdusk: %s\n", error.c_str());
-        return 2;
+        exitStatus_ = 2;
+        phase_ = Phase::Done;
+        return false;
     }
-    Loop();
-    if (parts_->script && !parts_->script->Error().empty()) {
-        std::fprintf(stderr, "harrowdusk: %s\n", parts_->script->Error().c_str());
-        return 2;
+    parts_->lastFrame = WallClock::now();
+    return true;
+}
+
+bool GameApp::Step() {
+    if (phase_ == Phase::Playing && parts_->world.QuitRequested()) BeginLeaving();
+    switch (phase_) {
+    case Phase::Playing: PlayFrame(); break;
+    case Phase::Leaving: LeaveFrame(); break;
+    case Phase::Done: break;
     }
-    std::string failure = Finish();
-    if (!failure.empty()) {
-        std::fprintf(stderr, "harrowdusk: %s\n", failure.c_str());
-        return 2;
+    return phase_ != Phase::Done;
+}
+
+int GameApp::Run() {
+    if (!Launch()) return exitStatus_;
+    while (Step()) {
     }
-    return 0;
+    return exitStatus_;
 }
 
 }  // namespace hd

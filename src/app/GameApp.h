@@ -1,4 +1,5 @@
-// Puts the engine, the game services and the content together and runs the frame loop.
+// Puts the engine, the game services and the content together and runs it one frame per call,
+// so that a host loop (a desktop while loop, a browser's animation frames) drives it.
 #pragma once
 
 #include <memory>
@@ -18,17 +19,27 @@ public:
     // Runs until a normal end; the process exit status.
     int Run();
 
+    // For a host that owns the loop: Launch once, then Step until it returns false; ExitStatus after.
+    bool Launch();
+    bool Step();
+    int ExitStatus() const { return exitStatus_; }
+
 private:
     struct Parts;
+    // Playing, then a few frames letting cloud writes land, then done.
+    enum class Phase { Playing, Leaving, Done };
     bool Start(std::string& error);
-    void Loop();
-    // The exit save and the exit outputs; the first output that could not be written, or empty.
+    void PlayFrame();
+    void BeginLeaving();
+    void LeaveFrame();
+    // The exit outputs; the first output that could not be written, or empty.
     std::string Finish();
     std::string FailedOutput();
-    void WaitForCloudWrites();
 
     Options options_;
     std::unique_ptr<Parts> parts_;
+    Phase phase_ = Phase::Playing;
+    int exitStatus_ = 0;
 };
 
 }  // namespace hd
