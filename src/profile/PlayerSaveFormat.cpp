@@ -265,7 +265,7 @@ bool NestsWithin(std::string_view text, int limit) {
 
 std::optional<PlayerSave> ReadPlayerSaveJson(std::string_view text, std::string* error) {
     if (text.size() > MaxJsonBytes) {
-        return Unreadable(error, std::to_string(text.size()) + " bytes, over the limit of " +
+        return Unreadable(error, "text of " + std::to_string(text.size()) + " bytes, over the limit of " +
                                      std::to_string(MaxJsonBytes));
     }
     if (!NestsWithin(text, MaxJsonDepth)) {

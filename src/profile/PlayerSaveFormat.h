@@ -20,9 +20,9 @@ std::vector<uint8_t> WritePlayerSaveFile(const PlayerSave& save);
 // keeps the default).
 std::optional<PlayerSave> ReadPlayerSaveFile(std::span<const uint8_t> bytes, std::string* error = nullptr);
 
-// The game writes a few hundred bytes of JSON at most two levels deep; a cloud record far larger
-// or deeper is hostile and refused before it is parsed, so that no parse time, memory or stack
-// depends on what a server sends.
+// The game's own JSON is two levels deep and a few hundred bytes long (about 31 KB with every
+// array at MaxFlagCount); a cloud record far larger or deeper is hostile and refused before it
+// is parsed, so that neither parse time, memory nor stack depth is up to what a server sends.
 constexpr std::size_t MaxJsonBytes = 64 * 1024;
 constexpr int MaxJsonDepth = 16;
 // Both readers keep at most this many flags of an array and drop the rest: far more than there
@@ -32,7 +32,7 @@ constexpr std::size_t MaxFlagCount = 1024;
 // Compact ASCII JSON, keys in member order.
 std::string WritePlayerSaveJson(const PlayerSave& save);
 // Lenient: any key order, unknown keys ignored (the last of a repeated key counts), missing keys
-// left at their defaults. Parse time is linear in the size of the text.
+// left at their defaults. Keys are found in logarithmic time, so many of them cost little.
 std::optional<PlayerSave> ReadPlayerSaveJson(std::string_view text, std::string* error = nullptr);
 
 }  // namespace hd

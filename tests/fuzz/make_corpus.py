@@ -1,10 +1,22 @@
 #!/usr/bin/env python3
-"""Writes the seed corpora of the fuzz targets: a few good profiles and a few broken ones."""
+"""Writes the seed corpora of the fuzz targets: a few good profiles and a few broken ones.
+
+With --near-limits FOLDER it writes instead the JSON seeds at and just past the cloud reader's
+limits (size, nesting depth, flags per array, key count): tens of kilobytes each, so they are
+made afresh for a fuzzing run rather than kept with the sources.
+"""
+import argparse
 import json
 import pathlib
 import struct
 
 HERE = pathlib.Path(__file__).resolve().parent
+
+# The cloud reader's limits, as PlayerSaveFormat.h names them.
+MAX_JSON_BYTES = 64 * 1024
+MAX_JSON_DEPTH = 16
+MAX_FLAG_COUNT = 1024
+FLAG_MEMBERS = ["SkinsUnlocked", "ZombieSkinsUnlocked", "ActiveZombieSkins", "AbilitiesUnlocked", "AbilityUpgrades"]
 
 # (name, binary type, primitive type): Primitive 0 / PrimitiveArray 7; Boolean 1, Int32 8, Single 11.
 MEMBERS = [
@@ -82,12 +94,51 @@ def inline_and_nulls():
 
 
 def write(folder, name, data):
-    path = HERE / "corpus" / folder / name
+    path = pathlib.Path(folder) / name
     path.parent.mkdir(parents=True, exist_ok=True)
     path.write_bytes(data if isinstance(data, bytes) else data.encode())
 
 
+def nested(depth):
+    return '{"x":' + "[" * (depth - 1) + "]" * (depth - 1) + ',"PlayerMoney":1}'
+
+
+def padded(size):
+    record = compact(SAVE)
+    return record + " " * (size - len(record))
+
+
+def many_keys(limit):
+    text, i = "{", 0
+    while len(text) + 64 < limit:
+        text += '"k%d":%d,' % (i, i % 2)
+        i += 1
+    return text + '"PlayerMoney":1}'
+
+
+def compact(save):
+    return json.dumps(save, separators=(",", ":"))
+
+
+def near_limits(folder):
+    at_cap = dict(SAVE, **{m: [False] * MAX_FLAG_COUNT for m in FLAG_MEMBERS})
+    past_cap = dict(SAVE, SkinsUnlocked=[i % 3 == 0 for i in range(3 * MAX_FLAG_COUNT)])
+    for name, text in [
+        ("depth-at-limit.json", nested(MAX_JSON_DEPTH)), ("depth-past-limit.json", nested(MAX_JSON_DEPTH + 1)),
+        ("depth-30000.json", nested(30000)), ("size-at-limit.json", padded(MAX_JSON_BYTES)),
+        ("size-past-limit.json", padded(MAX_JSON_BYTES + 1)), ("keys-near-size-limit.json", many_keys(MAX_JSON_BYTES)),
+        ("flags-at-cap.json", compact(at_cap)), ("flags-past-cap.json", compact(past_cap)),
+    ]:
+        write(folder, name, text)
+
+
 def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--near-limits", metavar="FOLDER", help="write the large JSON seeds to FOLDER instead")
+    near = parser.parse_args().near_limits
+    if near:
+        near_limits(near)
+        return
     good = plain()
     defaults = dict(SAVE, PlayerMoney=0, BestTime=0.0)
     wrong_type = [("PlayerMoney", 0, 11)] + MEMBERS[1:]
@@ -97,15 +148,14 @@ def main():
         ("bad-truncated.bin", good[: len(good) // 2]), ("bad-class-name.bin", plain(name="PlayerSafe")),
         ("bad-member-type.bin", plain(members=wrong_type)), ("bad-record-type.bin", good[:-1] + b"\x06"),
     ]:
-        write("nrbf", name, data)
-    compact = json.dumps(SAVE, separators=(",", ":"))
+        write(HERE / "corpus" / "nrbf", name, data)
     for name, text in [
-        ("good-compact.json", compact), ("good-empty.json", "{}"),
+        ("good-compact.json", compact(SAVE)), ("good-empty.json", "{}"),
         ("good-lenient.json", '{\n  "PlaySound": true, "Extra": [1, {"x": null}],\n  "PlayerMoney": 7.0, "BestTime": 1e-45\n}'),
         ("bad-trailing-comma.json", '{"PlayerMoney":1,}'), ("bad-type.json", '{"SkinsUnlocked":[1,0]}'),
         ("bad-not-object.json", "[true,false]"), ("bad-range.json", '{"BestTime":1e39,"ActiveSkin":2147483648}'),
     ]:
-        write("json", name, text)
+        write(HERE / "corpus" / "json", name, text)
 
 
 if __name__ == "__main__":
