@@ -9,13 +9,13 @@
 #include <optional>
 
 #include "menu/MainMenu.h"
-#include "platform/ui/UiTestKit.h"
 #include "platform/services/CompletionQueue.h"
 #include "platform/services/LocalServices.h"
 #include "platform/services/ServicesOverlay.h"
 #include "platform/storage/FileStore.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiTestKit.h"
 #include "profile/GPGSIds.h"
 #include "profile/PlayerSaveFormat.h"
 #include "profile/SaveAndLoad.h"
@@ -594,7 +594,8 @@ TEST_F(OverlayTest, AnOpaqueBackdropOverTheWholeScreenHidesTheMenuBehind) {
     ASSERT_TRUE(Open());
     Rect screen = t.world.Find("Canvas")->Get<RectTransform>()->WorldRect();
     Rect backdrop = t.world.Find("Services/Backdrop")->Get<RectTransform>()->WorldRect();
-    EXPECT_TRUE(backdrop.Contains({screen.x, screen.y}) && backdrop.Contains({screen.x + screen.w - 1, screen.y + screen.h - 1}));
+    EXPECT_TRUE(backdrop.Contains({screen.x, screen.y}) &&
+                backdrop.Contains({screen.x + screen.w - 1, screen.y + screen.h - 1}));
     uitest::RecordingPainter painter;
     UiSystem::Paint(painter);
     const std::vector<std::string>& calls = painter.Calls;

@@ -72,7 +72,9 @@ std::string ItemPath(const PriceCase& c) {
     return {};
 }
 
-void PrintTo(const PriceCase& c, std::ostream* os) { *os << ItemPath(c) << (c.affordable ? " at its price" : " one short"); }
+void PrintTo(const PriceCase& c, std::ostream* os) {
+    *os << ItemPath(c) << (c.affordable ? " at its price" : " one short");
+}
 
 class ShopPriceTest : public ShopTest, public ::testing::WithParamInterface<PriceCase> {};
 
@@ -121,14 +123,14 @@ std::vector<PriceCase> PriceCases() {
         int first, last, price;
     };
     const Tier tiers[] = {
-        {Kind::Skin, 0, 2, 50},         {Kind::Skin, 3, 8, 100},        {Kind::Skin, 9, 14, 250},
-        {Kind::Skin, 15, 17, 500},      {Kind::ZombieSkin, 0, 2, 50},   {Kind::ZombieSkin, 3, 8, 100},
-        {Kind::ZombieSkin, 9, 17, 250}, {Kind::Ability, 0, 1, 300},     {Kind::Ability, 2, 2, 400},
-        {Kind::Ability, 3, 3, 200},     {Kind::Ability, 4, 4, 500},     {Kind::Upgrade, 0, 0, 50},
-        {Kind::Upgrade, 1, 1, 75},      {Kind::Upgrade, 2, 2, 150},     {Kind::Upgrade, 3, 3, 300},
-        {Kind::Upgrade, 4, 4, 225},     {Kind::Upgrade, 5, 5, 250},     {Kind::Upgrade, 6, 6, 200},
-        {Kind::Upgrade, 7, 7, 300},     {Kind::Upgrade, 8, 8, 400},     {Kind::Upgrade, 9, 9, 200},
-        {Kind::Upgrade, 10, 10, 150},   {Kind::Upgrade, 11, 11, 200},   {Kind::Upgrade, 12, 12, 500},
+        {Kind::Skin, 0, 2, 50},         {Kind::Skin, 3, 8, 100},      {Kind::Skin, 9, 14, 250},
+        {Kind::Skin, 15, 17, 500},      {Kind::ZombieSkin, 0, 2, 50}, {Kind::ZombieSkin, 3, 8, 100},
+        {Kind::ZombieSkin, 9, 17, 250}, {Kind::Ability, 0, 1, 300},   {Kind::Ability, 2, 2, 400},
+        {Kind::Ability, 3, 3, 200},     {Kind::Ability, 4, 4, 500},   {Kind::Upgrade, 0, 0, 50},
+        {Kind::Upgrade, 1, 1, 75},      {Kind::Upgrade, 2, 2, 150},   {Kind::Upgrade, 3, 3, 300},
+        {Kind::Upgrade, 4, 4, 225},     {Kind::Upgrade, 5, 5, 250},   {Kind::Upgrade, 6, 6, 200},
+        {Kind::Upgrade, 7, 7, 300},     {Kind::Upgrade, 8, 8, 400},   {Kind::Upgrade, 9, 9, 200},
+        {Kind::Upgrade, 10, 10, 150},   {Kind::Upgrade, 11, 11, 200}, {Kind::Upgrade, 12, 12, 500},
         {Kind::Upgrade, 13, 13, 375},   {Kind::Upgrade, 14, 14, 400},
     };
     std::vector<PriceCase> cases;
@@ -203,7 +205,8 @@ TEST_P(ShopDragTest, DraggingTheListScrollsItAndPressesNothing) {
     P().Money = 1000;
     Open(c.list);
     MainMenu& menu = Menu(t);
-    const Ref<RectTransform>& content = std::string(c.list) == "Skins" ? menu.ScrollPlayerSkins : menu.ScrollZombieSkins;
+    const Ref<RectTransform>& content =
+        std::string(c.list) == "Skins" ? menu.ScrollPlayerSkins : menu.ScrollZombieSkins;
     Vec2 at = c.start.empty() ? Item(Skins + "1").Get<RectTransform>()->WorldRect().Center() - Vec2{125, 0}
                               : Item(c.start).Get<RectTransform>()->WorldRect().Center();
     Input& input = t.world.GetInput();
@@ -217,17 +220,19 @@ TEST_P(ShopDragTest, DraggingTheListScrollsItAndPressesNothing) {
     input.FingerUp(3);
     t.Frames(1);
     EXPECT_NEAR(content->AnchoredPosition().x, c.scrolled, 1e-3f);
-    EXPECT_NEAR(menu.PlayerSkinsSlider->Value(), -c.scrolled / MainMenu::SkinListTravel, 1e-5f) << "the scrollbar follows";
+    EXPECT_NEAR(menu.PlayerSkinsSlider->Value(), -c.scrolled / MainMenu::SkinListTravel, 1e-5f)
+        << "the scrollbar follows";
     EXPECT_EQ(t.Count("purchase"), c.bought ? 1u : 0u);
     EXPECT_EQ(P().Money, c.bought ? 1000 - Shop::SkinPrice(3) : 1000);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Drags, ShopDragTest,
-    ::testing::Values(DragCase{"Skins", Skins + "3", -300, -300, false}, DragCase{"Skins", Skins + "3", -2000, -900, false},
-                      DragCase{"ZombieSkins", ZombieSkins + "3", -450, -450, false},
-                      DragCase{"Skins", "", -200, -200, false}, DragCase{"Skins", Skins + "3", 300, 0, false},
-                      DragCase{"Skins", Skins + "3", -DragScroll::DragThreshold + 1, 0, true}));
+INSTANTIATE_TEST_SUITE_P(Drags, ShopDragTest,
+                         ::testing::Values(DragCase{"Skins", Skins + "3", -300, -300, false},
+                                           DragCase{"Skins", Skins + "3", -2000, -900, false},
+                                           DragCase{"ZombieSkins", ZombieSkins + "3", -450, -450, false},
+                                           DragCase{"Skins", "", -200, -200, false},
+                                           DragCase{"Skins", Skins + "3", 300, 0, false},
+                                           DragCase{"Skins", Skins + "3", -DragScroll::DragThreshold + 1, 0, true}));
 
 TEST_F(ShopTest, TheOneScrollbarMovesTheListThatShowsAndOpeningAListResetsIt) {
     MainMenu& menu = Menu(t);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "enemies/Zombie.h"
+#include "game/run/QuietRun.h"
 #include "platform/render/Animator.h"
 #include "platform/storage/FileStore.h"
 #include "platform/ui/Button.h"
@@ -13,7 +14,6 @@
 #include "profile/PlayerSaveFormat.h"
 #include "profile/SaveAndLoad.h"
 #include "run/PlayerMovementNew.h"
-#include "game/run/QuietRun.h"
 #include "support/TestWorld.h"
 
 namespace hd {
@@ -351,7 +351,8 @@ TEST_P(PausedSpawnTest, TheZombieBornInThePausingFrameIsSlowedAsTheSuspendedUseS
 }
 
 INSTANTIATE_TEST_SUITE_P(Upgrades, PausedSpawnTest,
-                         ::testing::Values(PausedSpawn{false, false}, PausedSpawn{true, false}, PausedSpawn{false, true}));
+                         ::testing::Values(PausedSpawn{false, false}, PausedSpawn{true, false},
+                                           PausedSpawn{false, true}));
 
 // Along the facing, 0.3 at a time until a test ray is clear of the obstacle.
 TEST(ReviveStepTest, StepsOutOfTheObstacleItDiedInOrStaysInTheOpen) {

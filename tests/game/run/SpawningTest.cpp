@@ -141,7 +141,9 @@ struct ChanceCase {
     float low, high;  // of the share of rolls that spawn the template
 };
 
-void PrintTo(const ChanceCase& c, std::ostream* os) { *os << c.chance << "% at " << c.survival << " s"; }
+void PrintTo(const ChanceCase& c, std::ostream* os) {
+    *os << c.chance << "% at " << c.survival << " s";
+}
 
 class ObstacleChanceTest : public ::testing::TestWithParam<ChanceCase> {};
 
@@ -194,7 +196,9 @@ struct ClearanceCase {
     bool spawns;
 };
 
-void PrintTo(const ClearanceCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ClearanceCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ClearanceTest : public ::testing::TestWithParam<ClearanceCase> {};
 
@@ -250,7 +254,8 @@ TEST_P(ClearanceTest, SpawnsOnlyClearOfWhatIsThere) {
     std::size_t made = c.obstacleRoll ? run.SpawnedObjectsList.size() - obstacles : run.ZombieList.size() - zombies;
     ASSERT_EQ(made, c.spawns ? 1u : 0u);
     if (!c.spawns) return;
-    Vec3 at = c.obstacleRoll ? run.SpawnedObjectsList.back()->Trans().Position() : run.ZombieList.back()->Trans().Position();
+    Vec3 at =
+        c.obstacleRoll ? run.SpawnedObjectsList.back()->Trans().Position() : run.ZombieList.back()->Trans().Position();
     EXPECT_LT(Distance2D(at, p), 1e-4f) << "spawned where the seed put it";
 }
 
@@ -276,7 +281,9 @@ struct TimepauseSpawn {
     float animSpeed;
 };
 
-void PrintTo(const TimepauseSpawn& c, std::ostream* os) { *os << (c.coins ? "slot 6" : c.freeze ? "slot 8" : "neither slot"); }
+void PrintTo(const TimepauseSpawn& c, std::ostream* os) {
+    *os << (c.coins ? "slot 6" : c.freeze ? "slot 8" : "neither slot");
+}
 
 class TimepauseSpawnTest : public ::testing::TestWithParam<TimepauseSpawn> {};
 

@@ -138,7 +138,8 @@ TEST(SpriteLibraryGameArt, PanelsAreOpaqueInside) {
         device.BeginFrame(behind);
         device.DrawSliced(panel, {100, 100, 600, 400}, {1, 1, 1, 1});
         device.EndFrame();
-        for (Vec2 at : {Vec2{400, 300}, Vec2{120, 120}, Vec2{680, 480}}) seen.push_back(test::PixelAt(device, at.x, at.y));
+        for (Vec2 at : {Vec2{400, 300}, Vec2{120, 120}, Vec2{680, 480}})
+            seen.push_back(test::PixelAt(device, at.x, at.y));
     }
     SpriteLibrary::Clear();
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(seen[i], seen[i + 3]) << "point " << i << " shows the colour behind";
