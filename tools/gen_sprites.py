@@ -1805,7 +1805,7 @@ def gen_controls(sheet):
 
 def gen_chrome(sheet):
     s = ui_svg(200, 200)
-    s.el("rect", x=3.0, y=3.0, width=194.0, height=194.0, rx=30.0, fill=UI_DARK, fill_opacity=0.86,
+    s.el("rect", x=3.0, y=3.0, width=194.0, height=194.0, rx=30.0, fill=UI_DARK,
          stroke="#ffffff", stroke_width=3.0, stroke_opacity=0.22)
     s.el("rect", x=12.0, y=12.0, width=176.0, height=176.0, rx=22.0, fill="none", stroke="#ffffff",
          stroke_width=1.5, stroke_opacity=0.1)

@@ -268,7 +268,8 @@ void BuildShop(World& world, SceneObject& canvas, MainMenu& menu) {
     Scrollbar& slider = AddScrollbar(world, shopPanel, "ShopSlider", {0.5f, 0}, {0, 120}, {1360, 46}, 0.6f);
     slider.AddListener([call = Call(menu, &MainMenu::ScrollShop)](float) { call(); });
     menu.PlayerSkinsSlider = Ref<Scrollbar>(slider);
-    for (SceneObject* list : {shop.ShopSkins.Get(), shop.ShopZombieSkins.Get()}) list->Get<DragScroll>()->Target = Ref<Scrollbar>(slider);
+    for (SceneObject* list : {shop.ShopSkins.Get(), shop.ShopZombieSkins.Get()})
+        list->Get<DragScroll>()->Target = Ref<Scrollbar>(slider);
     shop.ShopSlider = Ref<SceneObject>(slider.Object());
     slider.Object().SetActive(false);
     shopPanel.SetActive(false);

@@ -173,7 +173,7 @@ void BuildDeathScreen(World& world, SceneObject& canvas, PlayerMovementNew& p) {
     p.PauseButton->SetActive(false);
     panel.SetActive(false);
     SceneObject& stats = Widget(world, canvas, "DeathStats", {0.5f, 1}, {0, -300}, {980, 330});
-    AddImage(stats, "panel", true, {1, 1, 1, 0.92f});
+    AddImage(stats, "panel", true);
     SceneObject& survive = Widget(world, stats, "Survival", {0.5f, 1}, {0, -90}, {900, 150});
     p.DeathSurviveText = Ref<Text>(AddText(survive, "", 52, Palette::Cream));
     SceneObject& coinLines = Widget(world, stats, "Coins", {0.5f, 0}, {0, 90}, {900, 150});

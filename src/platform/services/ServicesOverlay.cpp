@@ -11,6 +11,9 @@ namespace hd {
 namespace {
 constexpr int OverlaySortOrder = 1000;
 constexpr int ShownScores = 10;
+// Opaque, as a system screen is: the menu or the run behind it must not show through as ghost text.
+constexpr Color BackdropColour{0.04f, 0.045f, 0.06f, 1};
+constexpr Color PanelColour{0.07f, 0.08f, 0.1f, 1};
 }  // namespace
 
 void ServicesOverlay::BeforeInput() {
@@ -58,9 +61,9 @@ void ServicesOverlay::Build(Screen screen) {
     SceneObject& root = world_.Create("Services");
     root.Add<Canvas>().SortOrder = OverlaySortOrder;
     root_ = Ref<SceneObject>(root);
-    AddImage(FullWidget(world_, root, "Backdrop"), "", false, {0, 0, 0, 0.72f});
+    AddImage(FullWidget(world_, root, "Backdrop"), "", false, BackdropColour);
     SceneObject& panel = Widget(world_, root, "Panel", {0.5f, 0.5f}, {0, 0}, {1180, 900});
-    AddImage(panel, "", false, {0.07f, 0.08f, 0.1f, 0.96f});
+    AddImage(panel, "", false, PanelColour);
     SceneObject& title = Widget(world_, panel, "Title", {0.5f, 1}, {0, -70}, {1000, 90});
     AddText(title, screen == Screen::Achievements ? "<b>Achievements</b>" : "<b>Survival Times</b>", 64, Palette::Cream);
     if (!builtSignedIn_) {

@@ -181,5 +181,45 @@ TEST(ZombieTest, SkinIsPickedFromTheActiveSkinsOrLeftAsAuthored) {
     }
 }
 
+struct ProbeCase {
+    const char* name;
+    bool ahead, left, right;  // obstacles next to the zombie on its own +x, +y and -y sides
+    Vec2 step;                // world direction of the step taken, or none
+};
+
+class ProbeTest : public ::testing::TestWithParam<ProbeCase> {};
+
+// A zombie at (5, 0) facing the character at the origin: its own +x is world -x, its +y world -y.
+TEST_P(ProbeTest, StepsAheadThenLeftThenRightOrOnlyTurns) {
+    const ProbeCase& c = GetParam();
+    QuietRun q;
+    Zombie& z = q.AddZombie({5, 0});
+    // Each obstacle lies 0.1 from the zombie, inside the probes' reach of 10 x the frame time.
+    if (c.ahead) q.Wall({4.65f, 0}, {0.5f, 0.6f});
+    if (c.left) q.Wall({5, -0.35f}, {0.6f, 0.5f});
+    if (c.right) q.Wall({5, 0.35f}, {0.6f, 0.5f});
+    z.MovementSpeed = 1;
+    z.TurnSpeed = 1;
+    bool blocked = c.step == Vec2{0, 0};
+    // Turned a little off the bearing when the turn is what shows.
+    z.VarTransform->SetRotation(blocked ? 175.0f : 180.0f);
+    q.t.Frames(1);
+    float dt = Clock::FrameTime();
+    Vec3 at = z.VarTransform->Position();
+    EXPECT_NEAR(at.x, 5 + c.step.x * dt, 1e-5f);
+    EXPECT_NEAR(at.y, c.step.y * dt, 1e-5f);
+    if (blocked) {
+        EXPECT_GT(z.VarTransform->Rotation(), 175.0f) << "it still turns towards the character";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Obstacles, ProbeTest,
+                         ::testing::Values(ProbeCase{"Open", false, false, false, {-1, 0}},
+                                           ProbeCase{"SidesOnly", false, true, true, {-1, 0}},
+                                           ProbeCase{"Ahead", true, false, false, {0, -1}},
+                                           ProbeCase{"AheadAndLeft", true, true, false, {0, 1}},
+                                           ProbeCase{"AllThree", true, true, true, {0, 0}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace hd

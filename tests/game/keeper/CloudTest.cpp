@@ -22,6 +22,7 @@
 #include "platform/storage/FileStore.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiTestKit.h"
 #include "profile/GPGSIds.h"
 #include "profile/PlayerSaveFormat.h"
 #include "profile/SaveAndLoad.h"
@@ -692,6 +693,30 @@ TEST_F(OverlayTest, BoardShowsTopTimesWithOneDecimalAndMarksTheBest) {
     EXPECT_TRUE(Open());
     t.Press("Services/Close");
     EXPECT_FALSE(Open());
+}
+
+// The screen is drawn over the menu, so nothing of the menu may show through it as ghost text.
+TEST_F(OverlayTest, AnOpaqueBackdropOverTheWholeScreenHidesTheMenuBehind) {
+    Start(false);
+    t.Press("Canvas/Main/Achievements");
+    t.Frames(1);
+    ASSERT_TRUE(Open());
+    Rect screen = t.world.Find("Canvas")->Get<RectTransform>()->WorldRect();
+    Rect backdrop = t.world.Find("Services/Backdrop")->Get<RectTransform>()->WorldRect();
+    EXPECT_TRUE(backdrop.Contains({screen.x, screen.y}) &&
+                backdrop.Contains({screen.x + screen.w - 1, screen.y + screen.h - 1}));
+    uitest::RecordingPainter painter;
+    UiSystem::Paint(painter);
+    const std::vector<std::string>& calls = painter.Calls;
+    auto cover = std::find_if(calls.begin(), calls.end(), [&](const std::string& c) {
+        return c.starts_with("rect " + uitest::Format(backdrop) + " ") && c.ends_with(",1)");
+    });
+    ASSERT_NE(cover, calls.end()) << "no opaque backdrop painted";
+    for (const char* behind : {"text HARROWDUSK", "text Play", "text Options"}) {
+        auto at = std::find_if(calls.begin(), calls.end(), [&](const std::string& c) { return c.starts_with(behind); });
+        ASSERT_NE(at, calls.end()) << behind;
+        EXPECT_LT(at, cover) << behind << " is painted over the backdrop";
+    }
 }
 
 class SignedOutOverlayTest : public OverlayTest, public ::testing::WithParamInterface<const char*> {};

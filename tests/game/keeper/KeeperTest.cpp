@@ -106,27 +106,50 @@ TEST(KeeperTest, StoredValuesOutOfRangeAreMadeSafe) {
 }
 
 TEST(KeeperTest, SavedProfileLoadsBackWithItsArrayLengthsAndPlayTime) {
-    TestWorld t;
-    t.StartMenu();
-    SaveAndLoad& p = t.Profile();
-    p.Money = 77;
-    p.ActiveSkin = 3;
-    p.SkinsUnlocked[3] = true;
-    p.BestTime = 61.5f;
-    t.RunFor(2.0);
-    float before = p.PlayTimeSeconds;
-    p.Save();
-    EXPECT_GT(p.PlayTimeSeconds, before + 1.9f) << "the first save adds the game clock since start";
-    float once = p.PlayTimeSeconds;
-    p.Save();
-    EXPECT_FLOAT_EQ(p.PlayTimeSeconds, once) << "a second save in the same frame adds nothing";
-    p.Money = 0;
-    p.ActiveSkin = 0;
-    p.Load();
-    EXPECT_EQ(p.Money, 77);
-    EXPECT_EQ(p.ActiveSkin, 3);
-    EXPECT_TRUE(p.SkinsUnlocked[3]);
-    EXPECT_EQ(t.world.Find("Main Camera")->Get<MainMenu>()->MoneyText->Value(), "77");
+    using Lengths = std::vector<std::size_t>;  // skins, zombie skins, active zombie skins, abilities, upgrades
+    struct Case {
+        Lengths saved, loaded;
+    };
+    // Short arrays come back padded to the item counts, so no index the game uses falls outside
+    // them; longer ones come back as they were.
+    for (const Case& c : {Case{{18, 18, 18, 5, 15}, {18, 18, 18, 5, 15}}, Case{{3, 0, 17, 2, 14}, {18, 18, 18, 5, 15}},
+                          Case{{20, 19, 40, 6, 16}, {20, 19, 40, 6, 16}}}) {
+        TestWorld t;
+        t.StartMenu();
+        SaveAndLoad& p = t.Profile();
+        std::vector<std::vector<bool>*> arrays = {&p.SkinsUnlocked, &p.ZombieSkinsUnlocked, &p.ActiveZombieSkins,
+                                                  &p.AbilitiesUnlocked, &p.AbilityUpgrades};
+        for (std::size_t i = 0; i < arrays.size(); ++i) {
+            *arrays[i] = std::vector<bool>(c.saved[i], false);
+            if (c.saved[i] > 1) (*arrays[i])[1] = true;
+        }
+        p.Money = 77;
+        p.ActiveSkin = 1;
+        p.BestTime = 61.5f;
+        t.RunFor(2.0);
+        float before = p.PlayTimeSeconds;
+        p.Save();
+        EXPECT_GT(p.PlayTimeSeconds, before + 1.9f) << "the first save adds the game clock since start";
+        float once = p.PlayTimeSeconds;
+        p.Save();
+        EXPECT_FLOAT_EQ(p.PlayTimeSeconds, once) << "a second save in the same frame adds nothing";
+        p.Money = 0;
+        p.ActiveSkin = 0;
+        p.PlayTimeSeconds = 0;
+        for (std::vector<bool>* a : arrays) a->assign(1, false);
+        p.Load();
+        EXPECT_EQ(p.Money, 77);
+        EXPECT_EQ(p.ActiveSkin, 1);
+        EXPECT_FLOAT_EQ(p.BestTime, 61.5f);
+        EXPECT_FLOAT_EQ(p.PlayTimeSeconds, once) << "the play time that was saved";
+        for (std::size_t i = 0; i < arrays.size(); ++i) {
+            EXPECT_EQ(arrays[i]->size(), c.loaded[i]) << "array " << i << " saved with " << c.saved[i];
+            for (std::size_t k = 0; k < arrays[i]->size(); ++k) {
+                EXPECT_EQ((*arrays[i])[k], k == 1 && c.saved[i] > 1) << "array " << i << " flag " << k;
+            }
+        }
+        EXPECT_EQ(t.world.Find("Main Camera")->Get<MainMenu>()->MoneyText->Value(), "77");
+    }
 }
 
 TEST(KeeperTest, UnreadableFileIsMovedAsideAndTheBackupIsTried) {

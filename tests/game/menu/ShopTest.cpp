@@ -53,45 +53,91 @@ protected:
     TestWorld t;
 };
 
+enum class Kind { Skin, ZombieSkin, Ability, Upgrade };
+
 struct PriceCase {
-    const char* list;
-    std::string item;
+    Kind kind;
+    int index;
     int price;
     bool affordable;
 };
 
-void PrintTo(const PriceCase& c, std::ostream* os) { *os << c.item << (c.affordable ? " at its price" : " one short"); }
+std::string ItemPath(const PriceCase& c) {
+    switch (c.kind) {
+        case Kind::Skin: return Skins + std::to_string(c.index);
+        case Kind::ZombieSkin: return ZombieSkins + std::to_string(c.index);
+        case Kind::Ability: return Abilities + std::to_string(c.index);
+        case Kind::Upgrade: return Abilities + std::to_string(c.index / 3) + "/Upgrades/Upgrade " + std::to_string(c.index);
+    }
+    return {};
+}
+
+void PrintTo(const PriceCase& c, std::ostream* os) {
+    *os << ItemPath(c) << (c.affordable ? " at its price" : " one short");
+}
 
 class ShopPriceTest : public ShopTest, public ::testing::WithParamInterface<PriceCase> {};
 
 TEST_P(ShopPriceTest, ExactlyThePriceBuysAndOneCoinShortChangesNothing) {
     const PriceCase& c = GetParam();
+    const char* lists[] = {"Skins", "ZombieSkins", "Abilities", "Abilities"};
+    int (*priceOf[])(int) = {&Shop::SkinPrice, &Shop::ZombieSkinPrice, &Shop::AbilityPrice, &Shop::UpgradePrice};
+    std::size_t k = static_cast<std::size_t>(c.kind);
+    EXPECT_EQ(priceOf[k](c.index), c.price);
+    // The first skin and Sprint are a new player's; they are never sold.
+    if ((c.kind == Kind::Skin || c.kind == Kind::Ability) && c.index == 0) return;
+    if (c.kind == Kind::Upgrade) {
+        P().AbilitiesUnlocked[static_cast<std::size_t>(c.index / 3)] = true;
+        P().ActiveAbility = c.index / 3;
+    }
     int money = c.affordable ? c.price : c.price - 1;
     P().Money = money;
-    Open(c.list);
+    Open(lists[k]);
+    // The last four columns of a skin list lie beyond its right edge until it is scrolled.
+    if ((c.kind == Kind::Skin || c.kind == Kind::ZombieSkin) && c.index % 9 >= 5) {
+        Scroll(1);
+        t.audio.ClearLog();
+    }
+    const std::string item = ItemPath(c);
+    EXPECT_EQ(Item(item).Child("Locked/Price")->Get<Text>()->Value(), std::to_string(c.price)) << "the price tag";
     PlayerSave before = P().RecordFromProfile();
-    t.Press(c.item);
+    t.Press(item);
     if (c.affordable) {
         EXPECT_EQ(P().Money, 0);
         EXPECT_EQ(Menu(t).MoneyText->Value(), "0");
-        EXPECT_TRUE(ShownOwned(c.item));
+        EXPECT_TRUE(ShownOwned(item));
         EXPECT_EQ(MenuSoundsPlayed(), std::vector<std::string>{"purchase"});
         EXPECT_EQ(t.Names("purchase", "price"), std::vector<std::string>{std::to_string(c.price)});
     } else {
         EXPECT_TRUE(P().RecordFromProfile() == before);
-        EXPECT_FALSE(ShownOwned(c.item));
+        EXPECT_FALSE(ShownOwned(item));
         EXPECT_TRUE(AudioDevice::Current().Log().empty()) << "no sound at all";
         EXPECT_EQ(t.Count("purchase") + t.Count("equip"), 0u);
     }
 }
 
+// All 56 prices, tier by tier, so that every tier's first and last item is a case of its own.
 std::vector<PriceCase> PriceCases() {
+    struct Tier {
+        Kind kind;
+        int first, last, price;
+    };
+    const Tier tiers[] = {
+        {Kind::Skin, 0, 2, 50},         {Kind::Skin, 3, 8, 100},      {Kind::Skin, 9, 14, 250},
+        {Kind::Skin, 15, 17, 500},      {Kind::ZombieSkin, 0, 2, 50}, {Kind::ZombieSkin, 3, 8, 100},
+        {Kind::ZombieSkin, 9, 17, 250}, {Kind::Ability, 0, 1, 300},   {Kind::Ability, 2, 2, 400},
+        {Kind::Ability, 3, 3, 200},     {Kind::Ability, 4, 4, 500},   {Kind::Upgrade, 0, 0, 50},
+        {Kind::Upgrade, 1, 1, 75},      {Kind::Upgrade, 2, 2, 150},   {Kind::Upgrade, 3, 3, 300},
+        {Kind::Upgrade, 4, 4, 225},     {Kind::Upgrade, 5, 5, 250},   {Kind::Upgrade, 6, 6, 200},
+        {Kind::Upgrade, 7, 7, 300},     {Kind::Upgrade, 8, 8, 400},   {Kind::Upgrade, 9, 9, 200},
+        {Kind::Upgrade, 10, 10, 150},   {Kind::Upgrade, 11, 11, 200}, {Kind::Upgrade, 12, 12, 500},
+        {Kind::Upgrade, 13, 13, 375},   {Kind::Upgrade, 14, 14, 400},
+    };
     std::vector<PriceCase> cases;
-    for (bool affordable : {true, false}) {
-        cases.push_back({"Skins", Skins + "3", 100, affordable});
-        cases.push_back({"ZombieSkins", ZombieSkins + "9", 250, affordable});
-        cases.push_back({"Abilities", Abilities + "4", 500, affordable});
-        cases.push_back({"Abilities", Abilities + "0/Upgrades/Upgrade 2", 150, affordable});
+    for (const Tier& tier : tiers) {
+        for (int i = tier.first; i <= tier.last; ++i) {
+            for (bool affordable : {true, false}) cases.push_back({tier.kind, i, tier.price, affordable});
+        }
     }
     return cases;
 }
@@ -159,7 +205,8 @@ TEST_P(ShopDragTest, DraggingTheListScrollsItAndPressesNothing) {
     P().Money = 1000;
     Open(c.list);
     MainMenu& menu = Menu(t);
-    const Ref<RectTransform>& content = std::string(c.list) == "Skins" ? menu.ScrollPlayerSkins : menu.ScrollZombieSkins;
+    const Ref<RectTransform>& content =
+        std::string(c.list) == "Skins" ? menu.ScrollPlayerSkins : menu.ScrollZombieSkins;
     Vec2 at = c.start.empty() ? Item(Skins + "1").Get<RectTransform>()->WorldRect().Center() - Vec2{125, 0}
                               : Item(c.start).Get<RectTransform>()->WorldRect().Center();
     Input& input = t.world.GetInput();
@@ -173,17 +220,19 @@ TEST_P(ShopDragTest, DraggingTheListScrollsItAndPressesNothing) {
     input.FingerUp(3);
     t.Frames(1);
     EXPECT_NEAR(content->AnchoredPosition().x, c.scrolled, 1e-3f);
-    EXPECT_NEAR(menu.PlayerSkinsSlider->Value(), -c.scrolled / MainMenu::SkinListTravel, 1e-5f) << "the scrollbar follows";
+    EXPECT_NEAR(menu.PlayerSkinsSlider->Value(), -c.scrolled / MainMenu::SkinListTravel, 1e-5f)
+        << "the scrollbar follows";
     EXPECT_EQ(t.Count("purchase"), c.bought ? 1u : 0u);
     EXPECT_EQ(P().Money, c.bought ? 1000 - Shop::SkinPrice(3) : 1000);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Drags, ShopDragTest,
-    ::testing::Values(DragCase{"Skins", Skins + "3", -300, -300, false}, DragCase{"Skins", Skins + "3", -2000, -900, false},
-                      DragCase{"ZombieSkins", ZombieSkins + "3", -450, -450, false},
-                      DragCase{"Skins", "", -200, -200, false}, DragCase{"Skins", Skins + "3", 300, 0, false},
-                      DragCase{"Skins", Skins + "3", -DragScroll::DragThreshold + 1, 0, true}));
+INSTANTIATE_TEST_SUITE_P(Drags, ShopDragTest,
+                         ::testing::Values(DragCase{"Skins", Skins + "3", -300, -300, false},
+                                           DragCase{"Skins", Skins + "3", -2000, -900, false},
+                                           DragCase{"ZombieSkins", ZombieSkins + "3", -450, -450, false},
+                                           DragCase{"Skins", "", -200, -200, false},
+                                           DragCase{"Skins", Skins + "3", 300, 0, false},
+                                           DragCase{"Skins", Skins + "3", -DragScroll::DragThreshold + 1, 0, true}));
 
 TEST_F(ShopTest, TheOneScrollbarMovesTheListThatShowsAndOpeningAListResetsIt) {
     MainMenu& menu = Menu(t);

@@ -2,6 +2,7 @@
 // the services overlay, with the profile's invariants checked after every frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <random>
@@ -9,6 +10,7 @@
 #include "platform/services/CompletionQueue.h"
 #include "platform/services/LocalServices.h"
 #include "platform/services/ServicesOverlay.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/RectTransform.h"
 #include "profile/SaveAndLoad.h"
@@ -71,8 +73,14 @@ public:
     }
 
     std::map<std::string, int> Presses;
+    // Presses of buttons that the button took: it was held down under the finger.
+    int ButtonPresses = 0, ButtonsHeld = 0;
     int Touches = 0, Backs = 0;
     std::size_t Count(const std::string& event) const { return t_.Count(event); }
+    std::size_t RunsStarted() const {
+        std::vector<std::string> scenes = t_.Names("scene", "index");
+        return static_cast<std::size_t>(std::count(scenes.begin(), scenes.end(), "1"));
+    }
     int FramesRun = 0;
 
 private:
@@ -99,7 +107,16 @@ private:
         if (pressable.empty()) return Frame();
         SceneObject& target = *pressable[static_cast<std::size_t>(Between(0, static_cast<int>(pressable.size()) - 1))];
         ++Presses[target.Path()];
-        Hold(target.Get<RectTransform>()->WorldRect().Center(), 1);
+        Ref<Button> button(target.Get<Button>());
+        Input& input = t_.world.GetInput();
+        input.FingerDown(MonkeyFinger, target.Get<RectTransform>()->WorldRect().Center());
+        Frame();
+        if (button) {
+            ++ButtonPresses;
+            ButtonsHeld += button->Held();
+        }
+        input.FingerUp(MonkeyFinger);
+        Frame();
     }
 
     // Anywhere on the screen, held for a while, sometimes dragged.
@@ -145,6 +162,13 @@ void RunMonkey(uint64_t seed, int minutes) {
                 static_cast<unsigned long long>(seed), monkey.FramesRun, presses, monkey.Presses.size(), monkey.Touches,
                 monkey.Backs, monkey.Count("purchase"), monkey.Count("death"));
     for (const auto& [path, count] : monkey.Presses) std::printf("  %5d %s\n", count, path.c_str());
+    // A monkey that pressed nothing would keep any profile sound: it must have played.
+    EXPECT_GE(presses, 20 * minutes);
+    EXPECT_GE(monkey.Presses.size(), 20u) << "controls of every screen";
+    EXPECT_GE(monkey.ButtonsHeld, monkey.ButtonPresses * 9 / 10) << "of " << monkey.ButtonPresses << " button presses";
+    EXPECT_GE(monkey.RunsStarted(), 1u);
+    EXPECT_GE(monkey.Count("purchase"), 1u);
+    EXPECT_GE(monkey.Count("death"), 1u);
 }
 
 TEST(MonkeyTest, ThreeMinutesOfRandomPlayKeepTheProfileSound) { RunMonkey(1, 3); }

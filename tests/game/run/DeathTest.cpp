@@ -119,7 +119,8 @@ TEST(DeathScreenTest, DeathFreezesTheZombiesAndTheCharacterAndTheReviveRestoresT
     run.VarTransform->SetRotation(0);
     std::vector<Ref<Zombie>> listed = run.ZombieList;
     ASSERT_FALSE(listed.empty());
-    for (std::size_t i = 0; i < listed.size(); ++i) listed[i]->VarTransform->SetPosition({-5, 0.5f * static_cast<float>(i), 0});
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        listed[i]->VarTransform->SetPosition({-5, 0.5f * static_cast<float>(i), 0});
     SceneObject& wall = t.world.Create("Wall");
     wall.Layer = Layers::Obstacle;
     wall.Add<Collider>().Shapes = {ColliderShape::Box({0, 0}, {1, 2})};

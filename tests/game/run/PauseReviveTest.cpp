@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "enemies/Zombie.h"
+#include "game/run/QuietRun.h"
 #include "platform/render/Animator.h"
 #include "platform/storage/FileStore.h"
 #include "platform/ui/Button.h"
@@ -350,7 +351,27 @@ TEST_P(PausedSpawnTest, TheZombieBornInThePausingFrameIsSlowedAsTheSuspendedUseS
 }
 
 INSTANTIATE_TEST_SUITE_P(Upgrades, PausedSpawnTest,
-                         ::testing::Values(PausedSpawn{false, false}, PausedSpawn{true, false}, PausedSpawn{false, true}));
+                         ::testing::Values(PausedSpawn{false, false}, PausedSpawn{true, false},
+                                           PausedSpawn{false, true}));
+
+// Along the facing, 0.3 at a time until a test ray is clear of the obstacle.
+TEST(ReviveStepTest, StepsOutOfTheObstacleItDiedInOrStaysInTheOpen) {
+    struct Case {
+        float farSide;  // of an obstacle around the character, ahead of it; 0: none
+        float step;
+    };
+    for (Case c : {Case{0, 0}, Case{0.7f, 0.9f}, Case{0.25f, 0.3f}, Case{1.05f, 1.2f}}) {
+        QuietRun q;
+        q.run->VarTransform->SetRotation(90);
+        if (c.farSide > 0) q.Wall({0, (c.farSide - 0.5f) / 2}, {2, c.farSide + 0.5f});
+        q.run->Death();
+        q.t.RunFor(1.05);
+        q.t.Press("Canvas/DeathButtons/FreeRevive");
+        ASSERT_FALSE(q.run->Dying);
+        EXPECT_NEAR(q.Pos().x, 0, 1e-5f) << c.farSide;
+        EXPECT_NEAR(q.Pos().y, c.step, 1e-5f) << c.farSide;
+    }
+}
 
 }  // namespace
 }  // namespace hd

@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "pickups/DirtSpawner.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/render/SpriteLibrary.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/ui/Image.h"
@@ -104,6 +106,40 @@ TEST(AppFocusTest, LosingFocusPausesOnlyARunningRun) {
     run.Death();
     PlayerMovementNew::PauseForApp();
     EXPECT_FALSE(run.Paused) << "never while dying";
+}
+
+// Nothing later in a run (pause, death, revive, restart) starts the music the setting keeps off.
+TEST(RunMusicTest, PlaysThroughTheRunOnlyWhenTheSettingIsOn) {
+    for (bool music : {false, true}) {
+        TestWorld t;
+        t.StartMenu();
+        t.Profile().PlayMusic = music;
+        PlayerMovementNew& run = t.StartRun();
+        auto backKey = [&] {
+            t.world.GetInput().KeyDown(Key::Back);
+            t.Frames(1);
+            t.world.GetInput().KeyUp(Key::Back);
+        };
+        auto runMusicStarts = [] {
+            std::size_t n = 0;
+            for (const AudioDevice::PlayRecord& r : AudioDevice::Current().Log()) n += r.Clip == "run_loop";
+            return n;
+        };
+        EXPECT_EQ(run.MusicAudio->IsPlaying(), music);
+        backKey();
+        t.Press("Canvas/DeathButtons/Resume");
+        run.Death();
+        t.RunFor(1.05);
+        t.Press("Canvas/DeathButtons/FreeRevive");
+        t.RunFor(2);
+        EXPECT_EQ(run.MusicAudio->IsPlaying(), music);
+        EXPECT_EQ(runMusicStarts(), music ? 1u : 0u);
+        backKey();
+        t.Press("Canvas/DeathButtons/Restart");
+        t.Frames(2);
+        EXPECT_EQ(t.Run().MusicAudio->IsPlaying(), music) << "the restarted run";
+        EXPECT_EQ(runMusicStarts(), music ? 2u : 0u);
+    }
 }
 
 }  // namespace

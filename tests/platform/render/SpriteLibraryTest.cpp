@@ -1,6 +1,8 @@
 // Manifest reading, rasterising into atlas pages and the packing underneath.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "platform/render/Atlas.h"
@@ -112,6 +114,35 @@ TEST(SpriteLibraryOutput, RasterSizeFollowsTheOutputScale) {
         EXPECT_FLOAT_EQ(panel.Border[1] / static_cast<float>(panel.H), 0.1f);
         SpriteLibrary::Clear();
     }
+}
+
+// Panels stand behind text over the run and over other panels: what lies behind must not show.
+TEST(SpriteLibraryGameArt, PanelsAreOpaqueInside) {
+    std::ifstream manifestFile(std::string(HD_ASSET_DIR) + "/sprites/manifest.json");
+    json manifest = json::parse(manifestFile);
+    TempAssets assets{"panels"};
+    json chosen = json::array();
+    for (const json& sprite : manifest["sprites"]) {
+        if (sprite["name"] != "panel") continue;
+        std::ifstream svg(std::string(HD_ASSET_DIR) + "/sprites/" + sprite["file"].get<std::string>());
+        assets.Write(sprite["file"], std::string(std::istreambuf_iterator<char>(svg), {}));
+        chosen.push_back(sprite);
+    }
+    ASSERT_EQ(chosen.size(), 1u);
+    RenderDevice device;
+    ASSERT_TRUE(device.Open({.Headless = true, .Width = 1920, .Height = 1080}));
+    ASSERT_TRUE(SpriteLibrary::Load(assets.Manifest({{"sprites", chosen}}), &device));
+    const Sprite& panel = *SpriteLibrary::Find("panel");
+    std::vector<test::Rgb> seen;
+    for (Color behind : {Color{1, 0, 0, 1}, Color{0, 1, 0, 1}}) {
+        device.BeginFrame(behind);
+        device.DrawSliced(panel, {100, 100, 600, 400}, {1, 1, 1, 1});
+        device.EndFrame();
+        for (Vec2 at : {Vec2{400, 300}, Vec2{120, 120}, Vec2{680, 480}})
+            seen.push_back(test::PixelAt(device, at.x, at.y));
+    }
+    SpriteLibrary::Clear();
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(seen[i], seen[i + 3]) << "point " << i << " shows the colour behind";
 }
 
 TEST(SpriteLibraryFiles, MissingOrInvalidManifestFailsAndLeavesNothing) {
