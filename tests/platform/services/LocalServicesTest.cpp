@@ -476,8 +476,9 @@ TEST_F(LocalServicesTest, ALockAtTheStartIsWaitedOutNotTakenForABrokenFile) {
     LocalStore(db).Ready();
     ExclusiveLock lock(db);
     ASSERT_TRUE(lock.Held());
+    // Longer than any busy wait of one call, shorter than the retries.
     std::thread release([&] {
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(3500));
         lock.Release();
     });
     ::testing::internal::CaptureStderr();
