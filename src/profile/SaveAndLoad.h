@@ -72,7 +72,7 @@ public:
     // The start-up has settled the profile (from the file, the cloud, or none found).
     bool Settled() const { return !FirstSignIn; }
     std::string SavePath() const { return DataFolder + SaveFileName; }
-    // Saves on quit or background, unless the profile is not settled yet.
+    // Saves on quit, unless the profile is not settled yet.
     static void SaveForExit();
     // Saves, and writes the local file too when the save went to the cloud: for moments after
     // which no frame may run to carry the cloud write through (the app going to the background).

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
+#include <thread>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -46,12 +48,11 @@ std::string Quote(const std::string& s) {
 }
 }  // namespace
 
-GameRun GameRunner::Run(const std::string& script, const std::vector<std::string>& extra) {
+GameRunner::Started GameRunner::Start(const std::string& script, const std::vector<std::string>& extra) {
     int n = runs_++;
-    auto trace = dir_ / ("trace" + std::to_string(n) + ".jsonl");
     auto errors = dir_ / ("errors" + std::to_string(n) + ".txt");
-    std::string command = Quote(HD_GAME_BINARY) + " --headless --window 480x270 --seed 1 --data-dir " +
-                          Quote((dir_ / "data").string()) + " --trace " + Quote(trace.string());
+    std::string command = "exec " + Quote(HD_GAME_BINARY) + " --headless --window 480x270 --seed 1 --data-dir " +
+                          Quote((dir_ / "data").string()) + " --trace " + Quote(TraceFile(n).string());
     if (!script.empty()) {
         auto file = dir_ / ("script" + std::to_string(n) + ".txt");
         std::ofstream(file) << script;
@@ -59,18 +60,42 @@ GameRun GameRunner::Run(const std::string& script, const std::vector<std::string
     }
     for (const std::string& arg : extra) command += " " + Quote(arg);
     command += " 2>" + Quote(errors.string()) + " >/dev/null";
+    // exec: the child is the game itself, so that signals reach it.
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return {pid, n};
+}
+
+GameRun GameRunner::Finish(const Started& started, std::chrono::seconds limit) {
     GameRun run;
-    int raw = std::system(command.c_str());
+    if (started.Pid < 0) return run;
+    int raw = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + limit;
+    pid_t done = 0;
+    while ((done = ::waitpid(started.Pid, &raw, WNOHANG)) == 0 && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (done == 0) {
+        ::kill(started.Pid, SIGKILL);
+        ::waitpid(started.Pid, &raw, 0);
+    }
     run.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::ifstream err(errors);
+    std::ifstream err(dir_ / ("errors" + std::to_string(started.Index) + ".txt"));
     std::stringstream text;
     text << err.rdbuf();
     run.Errors = text.str();
-    std::ifstream lines(trace);
+    std::ifstream lines(TraceFile(started.Index));
     for (std::string line; std::getline(lines, line);) {
         if (!line.empty()) run.Events.push_back(nlohmann::json::parse(line));
     }
     return run;
+}
+
+GameRun GameRunner::Run(const std::string& script, const std::vector<std::string>& extra) {
+    return Finish(Start(script, extra));
 }
 
 }  // namespace hd

@@ -1,6 +1,9 @@
 // Runs the real game binary headless with a script and collects its exit status and trace.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,11 +23,23 @@ struct GameRun {
 
 class GameRunner {
 public:
+    static constexpr std::chrono::seconds DefaultLimit{120};
+
     GameRunner();
     ~GameRunner();
     std::filesystem::path Dir() const { return dir_; }
     // Writes `script` (when not empty) and runs the game with it and `extra` arguments.
     GameRun Run(const std::string& script, const std::vector<std::string>& extra = {});
+
+    // The same, with the game left running: Finish waits for it and collects what Run gives.
+    struct Started {
+        pid_t Pid = -1;
+        int Index = 0;
+    };
+    Started Start(const std::string& script, const std::vector<std::string>& extra = {});
+    // A game still running after `limit` is killed, and its status is -1.
+    GameRun Finish(const Started& run, std::chrono::seconds limit = DefaultLimit);
+    std::filesystem::path TraceFile(int index) const { return dir_ / ("trace" + std::to_string(index) + ".jsonl"); }
 
 private:
     std::filesystem::path dir_;

@@ -96,7 +96,7 @@ std::optional<std::string> LocalStore::Open() {
     if (auto problem = CheckIntact()) return Noted(problem);
     char* error = nullptr;
     if (sqlite3_exec(db_, Schema, nullptr, nullptr, &error) != SQLITE_OK) {
-        Noted("");
+        NoteIfBusy();
         std::string reason = error ? error : sqlite3_errmsg(db_);
         sqlite3_free(error);
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -107,8 +107,16 @@ std::optional<std::string> LocalStore::Open() {
 }
 
 std::optional<std::string> LocalStore::Noted(std::optional<std::string> problem) {
-    if (problem && IsBusy(sqlite3_extended_errcode(db_))) openBusy_ = true;
+    if (problem) NoteIfBusy();
     return problem;
+}
+
+void LocalStore::NoteIfBusy() {
+    if (IsBusy(sqlite3_extended_errcode(db_))) openBusy_ = true;
+}
+
+void LocalStore::LogStillLocked() const {
+    LogLine("'" + path_ + "' stayed locked by another program; a request fails");
 }
 
 std::optional<std::string> LocalStore::CheckIntact() {

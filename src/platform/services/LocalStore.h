@@ -31,7 +31,7 @@ struct CommitResult {
 };
 
 // Every query answers "nothing" (false, empty, nullopt) once the file turned out unusable, and
-// also while another connection holds a lock on it: Busy() tells that the same call may succeed later.
+// also while another connection holds a lock on it: TakeBusy() tells that the same call may succeed later.
 class LocalStore {
 public:
     explicit LocalStore(std::string path);
@@ -45,6 +45,8 @@ public:
     bool Broken() const { return state_ == State::Broken; }
     // Whether a call since the last TakeBusy failed only because the file was locked.
     bool TakeBusy() { return std::exchange(busy_, false); }
+    // Logs that a call is given up because the file stayed locked.
+    void LogStillLocked() const;
 
     bool Unlock(const std::string& id, int64_t when);
     std::vector<std::string> UnlockedIds();
@@ -70,6 +72,7 @@ private:
     void Close();
     // Passes `problem` on, noting whether it came from a lock held elsewhere.
     std::optional<std::string> Noted(std::optional<std::string> problem);
+    void NoteIfBusy();
     std::optional<StoredGame> StoredNow(const std::string& name);
 
     std::string path_;

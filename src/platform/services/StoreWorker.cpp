@@ -53,9 +53,12 @@ void StoreWorker::RunToEnd(Job& job) {
         store_.TakeBusy();
         if (job.Work) job.Work(store_);
         broken_.store(store_.Broken(), std::memory_order_release);
-        if (!store_.TakeBusy() || Clock::now() >= giveUp) break;
+        if (!store_.TakeBusy()) break;
         std::unique_lock lock(mutex_);
-        if (wake_.wait_for(lock, RetryPause, [this] { return stopping_; })) break;
+        if (Clock::now() >= giveUp || wake_.wait_for(lock, RetryPause, [this] { return stopping_; })) {
+            store_.LogStillLocked();
+            break;
+        }
     }
     if (job.Done) job.Done();
 }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <random>
+#include <thread>
 
 #include "platform/services/CompletionQueue.h"
 #include "platform/services/LocalServices.h"
@@ -63,7 +65,12 @@ public:
     // Menu up and the profile settled, then coins enough for the shop.
     void Start() {
         t_.world.LoadSceneNow(0);
-        for (int i = 0; i < 600 && !(SaveAndLoad::SaL && SaveAndLoad::SaL->Settled()); ++i) t_.Frames(1);
+        // The store answers from its own thread: wait in wall time, not in frames.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!(SaveAndLoad::SaL && SaveAndLoad::SaL->Settled()) && std::chrono::steady_clock::now() < giveUp) {
+            t_.Frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         ASSERT_TRUE(SaveAndLoad::SaL && SaveAndLoad::SaL->Settled());
         SaveAndLoad::SaL->Money = 5000;
     }

@@ -105,5 +105,18 @@ TEST_F(CompletionQueueTest, DeliverAllIgnoresTheClockButNotWhatItQueues) {
     EXPECT_EQ(queue.Pending(), 1u);
 }
 
+// An answer still being worked out elsewhere holds back everything called after it, due or not.
+TEST_F(CompletionQueueTest, AnAnswerNotReadyHoldsBackLaterCallsUntilItIs) {
+    bool ready = false;
+    queue.Post(0, [this] { delivered.push_back({"worked out", Clock::FrameNumber()}); }, [&] { return ready; });
+    Post("quick", 0);
+    Run(3);
+    EXPECT_TRUE(delivered.empty()) << "due, but not ready";
+    ready = true;
+    Run(1);
+    std::vector<Delivery> expected = {{"worked out", 4}, {"quick", 4}};
+    EXPECT_EQ(delivered, expected);
+}
+
 }  // namespace
 }  // namespace hd

@@ -476,8 +476,9 @@ TEST_F(LocalServicesTest, ALockAtTheStartIsWaitedOutNotTakenForABrokenFile) {
     LocalStore(db).Ready();
     ExclusiveLock lock(db);
     ASSERT_TRUE(lock.Held());
+    // Longer than any busy wait of one call, shorter than the retries.
     std::thread release([&] {
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(3500));
         lock.Release();
     });
     ::testing::internal::CaptureStderr();
@@ -509,16 +510,26 @@ TEST_F(LocalServicesTest, ALockedStoreNeverHoldsUpAFrameAndItsCommitFailsTruthfu
         slowestMs = std::max(slowestMs, std::chrono::duration<double, std::milli>(Wall::now() - start).count());
     };
     std::optional<RequestStatus> answer;
+    std::vector<std::string> order;
     ::testing::internal::CaptureStderr();
-    timed([&] { s.CommitSavedGame(opened, {9}, {2}, [&](RequestStatus status, SavedGame) { answer = status; }); });
+    timed([&] {
+        s.CommitSavedGame(opened, {9}, {2}, [&](RequestStatus status, SavedGame) {
+            answer = status;
+            order.push_back("commit");
+        });
+    });
+    // Answered without the store, yet after the commit that was called first.
+    timed([&] { s.ReportAchievement("first", 50, [&](bool) { order.push_back("report"); }); });
     const auto giveUp = Wall::now() + AnswerWait;
-    while (!answer && Wall::now() < giveUp) {
+    while (order.size() < 2 && Wall::now() < giveUp) {
         timed([&] { world.Frame(0); });
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ::testing::internal::GetCapturedStderr();
+    std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_LT(slowestMs, FrameBudgetMs);
     EXPECT_EQ(answer, RequestStatus::Failure) << "a commit that never got the file is no success";
+    EXPECT_EQ(order, (std::vector<std::string>{"commit", "report"}));
+    EXPECT_NE(log.find("stayed locked"), std::string::npos) << log;
 
     lock.Release();
     EXPECT_EQ(Load(s), Bytes{1});

@@ -1,0 +1,196 @@
+// Cloud saves with the real game and the local provider: every change the player made is in a
+// commit that stood or in the local file, and the next start shows it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "GameRun.h"
+#include "platform/storage/FileStore.h"
+#include "profile/PlayerSaveFormat.h"
+
+namespace hd {
+namespace {
+
+namespace fs = std::filesystem;
+using Wall = std::chrono::steady_clock;
+
+constexpr auto EventWait = std::chrono::seconds(60);
+// Far more than the commit's retries and the quit's wait take.
+constexpr auto LockedRunLimit = std::chrono::seconds(60);
+
+nlohmann::json Dumped(const fs::path& file) {
+    std::ifstream in(file);
+    return nlohmann::json::parse(in, nullptr, false);
+}
+
+std::vector<std::string> Values(const GameRun& run, const std::string& event, const std::string& field) {
+    std::vector<std::string> values;
+    for (const auto& e : run.All(event)) {
+        values.push_back(e[field].is_string() ? e[field].get<std::string>() : e[field].dump());
+    }
+    return values;
+}
+
+std::vector<std::string> SignedIn(const fs::path& store, const fs::path& dump) {
+    return {"--services", "local", "--services-db", store.string(), "--dump-profile", dump.string()};
+}
+
+bool Exec(const fs::path& store, const std::string& sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(store.c_str(), &db);
+    bool ok = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+// Waits until the running game's trace holds `event`.
+bool TraceShows(const fs::path& trace, const std::string& event) {
+    const std::string needle = "\"ev\":\"" + event + "\"";
+    for (auto giveUp = Wall::now() + EventWait; Wall::now() < giveUp;) {
+        std::ifstream in(trace);
+        std::stringstream text;
+        text << in.rdbuf();
+        if (text.str().find(needle) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// Buys player skin 1 (50 coins) and leaves the shop, which saves; the quit saves again.
+const char* BuySkinAndQuit = R"(on load
+0.5 press Canvas/Main/Shop
+1.0 press Canvas/Shop/ShopButtons/Skins
+1.5 press Canvas/Shop/ShopSkins/Content/Skin 1
+2.0 press Canvas/Shop/Back
+2.5 quit
+)";
+
+const char* StartAndQuit = "on load\n0.5 quit\n";
+
+// The loss as it was found: the stored cloud data cannot be read but claims 801.5 s of play, the
+// local file holds 77 coins and 3 s. The local side wins the start, and what is bought then must
+// be there at the next start.
+TEST(CloudSaveTest, PurchasesAfterTheLocalFileWinsOverAnUnreadableCloudSaveAreThereAtTheNextStart) {
+    GameRunner device;
+    const fs::path store = device.Dir() / "account.sqlite";
+    ASSERT_TRUE(Exec(store, "CREATE TABLE schema_version (version INTEGER NOT NULL); INSERT INTO schema_version VALUES (1);"
+                            "CREATE TABLE saved_games (name TEXT PRIMARY KEY, data BLOB NOT NULL,"
+                            " played_seconds REAL NOT NULL, version INTEGER NOT NULL);"
+                            "INSERT INTO saved_games VALUES ('HarrowduskSaveTest4', x'7b22506c', 801.5, 1);"));
+    PlayerSave local;
+    local.PlayerMoney = 77;
+    local.PlayTimeSeconds = 3;
+    ASSERT_TRUE(WriteFileAtomically((device.Dir() / "data" / "HarrowduskSaveTest4.dat").string(),
+                                    WritePlayerSaveFile(local)));
+
+    GameRun shopping = device.Run(BuySkinAndQuit, SignedIn(store, device.Dir() / "first.json"));
+    ASSERT_EQ(shopping.Status, 0) << shopping.Errors;
+    EXPECT_EQ(Values(shopping, "load", "source"), std::vector<std::string>{"file"});
+    ASSERT_EQ(shopping.All("purchase").size(), 1u);
+    EXPECT_EQ(Values(shopping, "commit", "ok"), (std::vector<std::string>{"true", "true", "true"}))
+        << "the upload at the start, leaving the shop, the quit";
+
+    GameRun next = device.Run(StartAndQuit, SignedIn(store, device.Dir() / "next.json"));
+    ASSERT_EQ(next.Status, 0) << next.Errors;
+    EXPECT_EQ(Values(next, "load", "source"), std::vector<std::string>{"cloud"});
+    nlohmann::json profile = Dumped(device.Dir() / "next.json");
+    ASSERT_TRUE(profile.is_object());
+    EXPECT_EQ(profile["PlayerMoney"], 27);
+    EXPECT_EQ(profile["SkinsUnlocked"][1], true);
+}
+
+// Switches the sound off in the options, which saves, a while after the start.
+std::string SoundOffAt(double seconds, const std::string& then) {
+    std::ostringstream script;
+    script << "on load\n" << seconds << " press Canvas/Main/Options\n" << seconds + 0.5
+           << " press Canvas/Options/PlaySound\n" << seconds + 1.0 << " press Canvas/Options/Back\n" << then;
+    return script.str();
+}
+
+// Two devices of one player, both started: B plays longer and saves first, then A saves. A's
+// save opens the saved game just before its commit, so its commit replaces B's, whatever the
+// play times; nothing is answered as saved that was dropped.
+TEST(CloudSaveTest, TwoDevicesSavingInTurnEachReplaceWhatTheyOpened) {
+    GameRunner deviceA, deviceB, deviceC;
+    const fs::path store = deviceA.Dir() / "account.sqlite";
+    GameRunner::Started a =
+        deviceA.Start(SoundOffAt(6.0, "8.0 quit\n"), SignedIn(store, deviceA.Dir() / "a.json"));
+    if (!TraceShows(deviceA.TraceFile(a.Index), "load")) {
+        ::kill(a.Pid, SIGKILL);
+        deviceA.Finish(a);
+        FAIL() << "device A never loaded";
+    }
+    ::kill(a.Pid, SIGSTOP);  // A holds the profile it loaded, with little play time
+
+    std::vector<std::string> longFrames = SignedIn(store, deviceB.Dir() / "b.json");
+    longFrames.insert(longFrames.end(), {"--fixed-dt", "0.25"});
+    GameRun b = deviceB.Run("on load\n30 press Canvas/Main/Options\n30.5 press Canvas/Options/PlayMusic\n"
+                            "31 press Canvas/Options/Back\n32 quit\n",
+                            longFrames);
+    ::kill(a.Pid, SIGCONT);
+    GameRun aRun = deviceA.Finish(a);
+    ASSERT_EQ(b.Status, 0) << b.Errors;
+    ASSERT_EQ(aRun.Status, 0) << aRun.Errors;
+    EXPECT_EQ(Values(b, "commit", "ok"), (std::vector<std::string>{"true", "true"}));
+    EXPECT_EQ(Values(aRun, "commit", "ok"), (std::vector<std::string>{"true", "true"}));
+    EXPECT_LT(Dumped(deviceA.Dir() / "a.json")["PlayTimeSeconds"].get<float>(),
+              Dumped(deviceB.Dir() / "b.json")["PlayTimeSeconds"].get<float>())
+        << "A's commits carry less play time than B's";
+
+    GameRun c = deviceC.Run(StartAndQuit, SignedIn(store, deviceC.Dir() / "c.json"));
+    ASSERT_EQ(c.Status, 0) << c.Errors;
+    EXPECT_EQ(Values(c, "load", "source"), std::vector<std::string>{"cloud"});
+    nlohmann::json seen = Dumped(deviceC.Dir() / "c.json");
+    ASSERT_TRUE(seen.is_object());
+    EXPECT_EQ(seen["PlaySound"], false) << "A's last commit stands";
+    EXPECT_EQ(seen["PlayMusic"], true);
+}
+
+// Another program holds the store for good once the game has started: its commits cannot be made,
+// and the change goes to the local file, which wins the next start.
+TEST(CloudSaveTest, CommitsThatCannotBeMadeLeaveTheChangeInTheLocalFile) {
+    GameRunner device;
+    const fs::path store = device.Dir() / "account.sqlite";
+    GameRunner::Started run = device.Start(SoundOffAt(3.0, "on error\n0.5 quit\n"),
+                                           SignedIn(store, device.Dir() / "locked.json"));
+    std::atomic<bool> gameDone{false};
+    std::atomic<bool> locked{false};
+    std::thread holder([&] {
+        if (!TraceShows(device.TraceFile(run.Index), "load")) return;
+        sqlite3* db = nullptr;
+        sqlite3_open(store.c_str(), &db);
+        locked = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        while (!gameDone) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    });
+    GameRun first = device.Finish(run, LockedRunLimit);
+    gameDone = true;
+    holder.join();
+    ASSERT_TRUE(locked);
+    ASSERT_EQ(first.Status, 0) << first.Errors;
+    EXPECT_EQ(Values(first, "commit", "ok"), std::vector<std::string>{"false"})
+        << "the open for leaving the options fails; the quit's is never answered";
+    std::vector<std::string> errors = Values(first, "error", "what");
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find("cloud save failed"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("unanswered at the quit"), std::string::npos) << errors[1];
+    EXPECT_EQ(Values(first, "save", "target"), (std::vector<std::string>{"file", "file"}));
+
+    GameRun next = device.Run(StartAndQuit, SignedIn(store, device.Dir() / "next.json"));
+    ASSERT_EQ(next.Status, 0) << next.Errors;
+    EXPECT_EQ(Values(next, "load", "source"), std::vector<std::string>{"file"});
+    EXPECT_EQ(Values(next, "commit", "ok"), (std::vector<std::string>{"true", "true"})) << "and goes up";
+    nlohmann::json profile = Dumped(device.Dir() / "next.json");
+    ASSERT_TRUE(profile.is_object());
+    EXPECT_EQ(profile["PlaySound"], false);
+}
+
+}  // namespace
+}  // namespace hd
