@@ -20,14 +20,9 @@ constexpr uint64_t LateGameSeed = 3;
 // same sprites with the same textures would have to do.
 void Replay(SDL_Renderer* sdl, const std::vector<DrawRecord>& frame) {
     SDL_RenderSetClipRect(sdl, nullptr);
-    SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
-    SDL_RenderClear(sdl);
     SDL_Color bg = {23, 41, 26, 255};
     SDL_SetRenderDrawColor(sdl, bg.r, bg.g, bg.b, 255);
-    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
-    SDL_FRect all{0, 0, RenderDevice::ScreenWidth, RenderDevice::ScreenHeight};
-    SDL_RenderFillRectF(sdl, &all);
-    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+    SDL_RenderClear(sdl);
     for (const DrawRecord& r : frame) {
         switch (r.What) {
             case DrawRecord::Kind::Copy:

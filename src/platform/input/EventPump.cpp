@@ -73,6 +73,8 @@ void EventPump::Pump() {
             case SDL_KEYDOWN:
             case SDL_KEYUP: KeyEvent(e); break;
             case SDL_WINDOWEVENT:
+                // Touches after a change of size are read in the new shape, as the next frame draws it.
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) device_.FitOutput();
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                     input_.ReleaseAll();
                     if (handlers_.FocusLost) handlers_.FocusLost();

@@ -4,20 +4,39 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/render/ScreenShape.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/RectTransform.h"
 
 namespace hd {
 namespace {
 std::vector<Canvas*> live, joined;
+
+struct Anchored {
+    RectTransform* Rect;
+    Vec2 Position;
+};
+
+void CollectAnchored(const SceneObject& object, std::vector<Anchored>& out) {
+    for (const Transform* child : object.Trans().Children()) {
+        SceneObject& o = child->Object();
+        if (RectTransform* rect = o.Get<RectTransform>()) out.push_back({rect, rect->AnchoredPosition()});
+        CollectAnchored(o, out);
+    }
 }
+
+void Cover(RectTransform& rect, const Rect& area) {
+    rect.SizeDelta = {area.w, area.h};
+    rect.Trans().SetLocalPosition({area.x, area.y, 0});
+}
+
+}  // namespace
 
 void Canvas::Attached() {
     RectTransform* rect = Object().Get<RectTransform>();
     if (!rect) rect = &Object().Add<RectTransform>();
     rect->AnchorMin = rect->AnchorMax = rect->Pivot = {0, 0};
-    rect->SizeDelta = {Width, Height};
-    Trans().SetLocalPosition({});
+    Cover(*rect, ScreenShape::Current().Widgets);
     live.push_back(this);
     joined.push_back(this);
 }
@@ -25,6 +44,23 @@ void Canvas::Attached() {
 void Canvas::Detached() {
     std::erase(live, this);
     std::erase(joined, this);
+}
+
+void Canvas::Fit() {
+    RectTransform* rect = Object().Get<RectTransform>();
+    const Rect& area = ScreenShape::Current().Widgets;
+    if (!rect) return;
+    Vec3 at = Trans().LocalPosition();
+    if (rect->SizeDelta.x == area.w && rect->SizeDelta.y == area.h && at.x == area.x && at.y == area.y) return;
+    // Anchored positions depend only on the sizes above, so they are all read before any changes.
+    std::vector<Anchored> widgets;
+    CollectAnchored(Object(), widgets);
+    Cover(*rect, area);
+    for (const Anchored& w : widgets) w.Rect->SetAnchoredPosition(w.Position);
+}
+
+void Canvas::FitAll() {
+    for (Canvas* c : live) c->Fit();
 }
 
 const std::vector<Canvas*>& Canvas::Live() { return live; }

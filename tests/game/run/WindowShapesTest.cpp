@@ -1,0 +1,156 @@
+// Windows of phone and tablet shapes, through SDL's own event path: SDL events pushed into a real
+// window on the dummy video driver reach the joystick, the ability button and the menu buttons
+// where they are drawn, and the picture fills the window edge to edge.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cmath>
+#include <string>
+
+#include "platform/input/EventPump.h"
+#include "platform/render/RenderDevice.h"
+#include "platform/render/Renderer.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/RectTransform.h"
+#include "run/PlayerMovementNew.h"
+#include "support/TestWorld.h"
+
+namespace hd {
+namespace {
+
+struct Shape {
+    const char* Name;
+    int Width, Height;
+};
+
+// 4:3 tablet, 16:9, a 19.5:9 phone, 21:9, and one wider than any phone (widgets keep 21:9, centred).
+const Shape Shapes[] = {{"4:3", 1024, 768}, {"16:9", 1280, 720}, {"19.5:9", 1280, 590},
+                        {"21:9", 1260, 540}, {"32:9", 1280, 360}};
+
+class WindowShapesTest : public ::testing::TestWithParam<Shape> {
+protected:
+    void SetUp() override {
+        SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+        const Shape& shape = GetParam();
+        ASSERT_TRUE(device.Open({.Width = shape.Width, .Height = shape.Height}));
+        renderer = std::make_unique<Renderer>(device);
+        renderer->AddScreenLayer(0, [](Painter& painter) { UiSystem::Paint(painter); });
+        t.world.AddSystem(renderer.get());
+        pump = std::make_unique<EventPump>(t.world.GetInput(), device, AppEventHandlers{});
+        t.StartMenu();
+    }
+    void TearDown() override {
+        pump.reset();
+        t.world.RemoveSystem(renderer.get());
+        renderer.reset();
+        device.Close();
+    }
+
+    // Where a screen point is drawn, in 0..1 of the window (y down): the window shows the whole
+    // logical screen, which holds 1920 x 1080 and grows on its long side.
+    Vec2 Drawn(Vec2 screen) const {
+        float aspect = static_cast<float>(GetParam().Width) / static_cast<float>(GetParam().Height);
+        Vec2 size{std::max(1920.0f, 1080 * aspect), std::max(1080.0f, 1920 / aspect)};
+        return {screen.x / size.x, 1 - screen.y / size.y};
+    }
+    void Push(Uint32 type, SDL_FingerID finger, Vec2 at) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.touchId = 1;
+        e.tfinger.fingerId = finger;
+        e.tfinger.x = at.x;
+        e.tfinger.y = at.y;
+        e.tfinger.pressure = 1;
+        e.tfinger.windowID = SDL_GetWindowID(SDL_RenderGetWindow(device.Sdl()));
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+    // One frame with the events pushed so far, as the game's loop runs it.
+    void Frame() {
+        pump->Pump();
+        t.Frames(1);
+    }
+    Vec2 Centre(const std::string& path) {
+        SceneObject* o = t.world.Find(path);
+        EXPECT_NE(o, nullptr) << path;
+        return o ? o->Get<RectTransform>()->WorldRect().Center() : Vec2{};
+    }
+
+    TestWorld t;
+    RenderDevice device;
+    std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<EventPump> pump;
+};
+
+TEST_P(WindowShapesTest, TouchesLandWhereTheJoystickAndButtonsAreDrawnAndNoEdgeShowsABar) {
+    const Shape& shape = GetParam();
+    for (const char* name : {"Play", "Shop", "Options", "Achievements", "Leaderboards"}) {
+        std::string path = std::string("Canvas/Main/") + name;
+        Push(SDL_FINGERDOWN, 5, Drawn(Centre(path)));
+        Frame();
+        const Button* button = t.world.Find(path)->Get<Button>();
+        EXPECT_TRUE(button->Held()) << name << " at " << shape.Name;
+        // Lifted away from every button, so that nothing is clicked.
+        Push(SDL_FINGERMOTION, 5, {0.01f, 0.01f});
+        Push(SDL_FINGERUP, 5, {0.01f, 0.01f});
+        Frame();
+    }
+
+    PlayerMovementNew& run = t.StartRun();
+    Vec2 base = run.Joystick->Trans().Position().XY();
+    // A finger put on the drawn base and moved by a whole number of window pixels (y down).
+    struct Move {
+        float Dx, Dy;
+    };
+    for (const Move& m : {Move{0, -90}, Move{0, 90}, Move{80, 0}, Move{-60, -60}, Move{35, 70}}) {
+        Vec2 down = Drawn(base);
+        Push(SDL_FINGERDOWN, 6, down);
+        Frame();
+        Push(SDL_FINGERMOTION, 6,
+             {down.x + m.Dx / static_cast<float>(shape.Width), down.y + m.Dy / static_cast<float>(shape.Height)});
+        Frame();
+        float expected = std::atan2(-m.Dy, m.Dx) * RadToDeg;
+        Vec3 knob = run.Joystick2->LocalPosition();
+        float knobAngle = std::atan2(knob.y, knob.x) * RadToDeg;
+        EXPECT_TRUE(run.Walking) << shape.Name;
+        EXPECT_NEAR(std::remainder(knobAngle - expected, 360.0f), 0, 1) << shape.Name << " move " << m.Dx << "," << m.Dy;
+        EXPECT_NEAR(std::remainder(run.VarTransform->Rotation() - expected, 360.0f), 0, 1) << shape.Name;
+        Push(SDL_FINGERUP, 6, down);
+        Frame();
+    }
+
+    Push(SDL_FINGERDOWN, 7, Drawn(run.AbilityButton->Position().XY()));
+    Frame();
+    EXPECT_TRUE(run.TouchingAbility) << "a tap on the drawn ability button at " << shape.Name;
+    Push(SDL_FINGERUP, 7, {0.5f, 0.5f});
+    Frame();
+
+    // The run's clear colour at every edge of the window: no bars.
+    SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormat(0, shape.Width, shape.Height, 32, SDL_PIXELFORMAT_ABGR8888);
+    ASSERT_NE(pixels, nullptr);
+    t.Frames(1);
+    ASSERT_EQ(SDL_RenderReadPixels(device.Sdl(), nullptr, SDL_PIXELFORMAT_ABGR8888, pixels->pixels, pixels->pitch), 0);
+    Uint8 r = 0, g = 0, b = 0;
+    auto isBackground = [&](int x, int y) {
+        Uint32 p = static_cast<const Uint32*>(pixels->pixels)[y * (pixels->pitch / 4) + x];
+        SDL_GetRGB(p, pixels->format, &r, &g, &b);
+        return std::abs(r - 23) <= 1 && std::abs(g - 41) <= 1 && std::abs(b - 26) <= 1;
+    };
+    int w = shape.Width - 1, h = shape.Height - 1;
+    for (auto [x, y] : {std::pair{0, h / 2}, {w, h / 2}, {w / 2, 0}, {w / 2, h}, {0, 0}, {w, h}, {2, h / 3}, {w - 2, h / 3}}) {
+        EXPECT_TRUE(isBackground(x, y)) << shape.Name << " pixel " << x << "," << y << " is " << int(r) << "," << int(g)
+                                        << "," << int(b);
+    }
+    SDL_FreeSurface(pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, WindowShapesTest, ::testing::ValuesIn(Shapes), [](const auto& info) {
+    std::string name = info.param.Name;
+    for (char& c : name) {
+        if (c == ':' || c == '.') c = '_';
+    }
+    return "Aspect" + name;
+});
+
+}  // namespace
+}  // namespace hd
