@@ -11,6 +11,8 @@
 
 namespace hd {
 
+class Camera;
+
 namespace Layers {
 inline constexpr int Obstacle = 8;
 inline constexpr int Zombies = 9;
@@ -62,6 +64,9 @@ public:
     static constexpr float RunViewMaxReach = SpawnDistance - LargestSpawnReach;
     static constexpr float RunViewMaxHalfWidth = GroundLeadX + SegmentDrawWidth / 2;
     static constexpr float RunViewMaxHalfHeight = GroundLeadY + SegmentDrawHeight / 2;
+
+    // Gives the run camera its size and the bounds it keeps at any screen shape.
+    static void SetRunView(Camera& camera);
 
     // Needs the sprite library loaded (with pixels or metadata only).
     ContentLibrary();

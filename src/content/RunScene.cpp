@@ -208,9 +208,7 @@ void BuildRunScene(World& world, const ContentLibrary& content) {
     SceneObject& cameraObject = world.Create("Main Camera");
     Camera& camera = cameraObject.Add<Camera>();
     camera.IsMain = true;
-    camera.OrthographicSize = ContentLibrary::RunViewHalfHeight;
-    camera.MaxReach = ContentLibrary::RunViewMaxReach;
-    camera.MaxHalfExtent = {ContentLibrary::RunViewMaxHalfWidth, ContentLibrary::RunViewMaxHalfHeight};
+    ContentLibrary::SetRunView(camera);
     ViewPlayer& view = cameraObject.Add<ViewPlayer>();
     view.VarTransform = Ref<Transform>(cameraObject.Trans());
     BuildGround(world, view);

@@ -11,6 +11,7 @@
 #include "platform/input/EventPump.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/SdlColor.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
 #include "run/PlayerMovementNew.h"
@@ -70,6 +71,22 @@ protected:
         pump->Pump();
         t.Frames(1);
     }
+    // The window's pixel after the last frame drawn.
+    SDL_Color PixelAt(int x, int y) {
+        SDL_Surface* pixels =
+            SDL_CreateRGBSurfaceWithFormat(0, GetParam().Width, GetParam().Height, 32, SDL_PIXELFORMAT_ABGR8888);
+        SDL_Color c{0, 0, 0, 0};
+        if (pixels && SDL_RenderReadPixels(device.Sdl(), nullptr, pixels->format->format, pixels->pixels, pixels->pitch) == 0) {
+            Uint32 p = static_cast<const Uint32*>(pixels->pixels)[y * (pixels->pitch / 4) + x];
+            SDL_GetRGB(p, pixels->format, &c.r, &c.g, &c.b);
+        }
+        SDL_FreeSurface(pixels);
+        return c;
+    }
+    static bool IsBackground(SDL_Color c) {
+        SDL_Color b = ToSdl(Renderer::Background);
+        return std::abs(c.r - b.r) <= 1 && std::abs(c.g - b.g) <= 1 && std::abs(c.b - b.b) <= 1;
+    }
     Vec2 Centre(const std::string& path) {
         SceneObject* o = t.world.Find(path);
         EXPECT_NE(o, nullptr) << path;
@@ -126,22 +143,45 @@ TEST_P(WindowShapesTest, TouchesLandWhereTheJoystickAndButtonsAreDrawnAndNoEdgeS
     Frame();
 
     // The run's clear colour at every edge of the window: no bars.
-    SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormat(0, shape.Width, shape.Height, 32, SDL_PIXELFORMAT_ABGR8888);
-    ASSERT_NE(pixels, nullptr);
     t.Frames(1);
-    ASSERT_EQ(SDL_RenderReadPixels(device.Sdl(), nullptr, SDL_PIXELFORMAT_ABGR8888, pixels->pixels, pixels->pitch), 0);
-    Uint8 r = 0, g = 0, b = 0;
-    auto isBackground = [&](int x, int y) {
-        Uint32 p = static_cast<const Uint32*>(pixels->pixels)[y * (pixels->pitch / 4) + x];
-        SDL_GetRGB(p, pixels->format, &r, &g, &b);
-        return std::abs(r - 23) <= 1 && std::abs(g - 41) <= 1 && std::abs(b - 26) <= 1;
-    };
     int w = shape.Width - 1, h = shape.Height - 1;
     for (auto [x, y] : {std::pair{0, h / 2}, {w, h / 2}, {w / 2, 0}, {w / 2, h}, {0, 0}, {w, h}, {2, h / 3}, {w - 2, h / 3}}) {
-        EXPECT_TRUE(isBackground(x, y)) << shape.Name << " pixel " << x << "," << y << " is " << int(r) << "," << int(g)
-                                        << "," << int(b);
+        SDL_Color c = PixelAt(x, y);
+        EXPECT_TRUE(IsBackground(c)) << shape.Name << " pixel " << x << "," << y << " is " << int(c.r) << "," << int(c.g)
+                                     << "," << int(c.b);
     }
-    SDL_FreeSurface(pixels);
+}
+
+// The death screen's panel waits 2000 to the left for its first second: on a screen wider than
+// that nothing of it may show, its shade included; then it covers the screen and its buttons
+// take taps where they are drawn.
+TEST_P(WindowShapesTest, TheDeathPanelIsOutOfSightUntilItComesAndThenItsButtonsTakeTaps) {
+    const Shape& shape = GetParam();
+    PlayerMovementNew& run = t.StartRun();
+    run.Death();
+    t.RunFor(0.5);
+    const char* buttons[] = {"Canvas/DeathButtons/Restart", "Canvas/DeathButtons/Menu",
+                             "Canvas/DeathButtons/Leaderboards"};
+    for (const char* path : buttons) {
+        Rect r = t.world.Find(path)->Get<RectTransform>()->WorldRect();
+        EXPECT_LT(r.x + r.w, 0) << path << " at " << shape.Name;
+    }
+    EXPECT_TRUE(IsBackground(PixelAt(2, shape.Height / 2))) << "no shade on the left edge at " << shape.Name;
+
+    t.RunFor(1.0);
+    EXPECT_EQ(run.DeathButtonsTrans->LocalPosition(), Vec3(0, 0, 0));
+    for (auto [x, y] : {std::pair{2, shape.Height / 2}, {shape.Width - 3, shape.Height / 2}}) {
+        SDL_Color dimmed = PixelAt(x, y), clear = ToSdl(Renderer::Background);
+        EXPECT_LT(dimmed.g, clear.g) << "the shade reaches " << x << " at " << shape.Name;
+    }
+    for (const char* path : buttons) {
+        Push(SDL_FINGERDOWN, 8, Drawn(Centre(path)));
+        Frame();
+        EXPECT_TRUE(t.world.Find(path)->Get<Button>()->Held()) << path << " at " << shape.Name;
+        Push(SDL_FINGERMOTION, 8, {0.01f, 0.01f});
+        Push(SDL_FINGERUP, 8, {0.01f, 0.01f});
+        Frame();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, WindowShapesTest, ::testing::ValuesIn(Shapes), [](const auto& info) {
