@@ -1,5 +1,6 @@
 // SDL makes touch events from the mouse (SDL_HINT_MOUSE_TOUCH_EVENTS) and mouse events from
-// touches; we read only the touch events, so that no press counts twice.
+// touches; we read only the touch events, so that no press counts twice. SDL has already put a
+// touch's position into the renderer's viewport, which is the screen's area of the window.
 #include "platform/input/EventPump.h"
 
 #include <SDL.h>

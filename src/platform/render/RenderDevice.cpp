@@ -1,7 +1,7 @@
-// The logical screen fills the whole output, so the renderer's viewport is always all of it: SDL
-// maps touch events into the viewport, and with nothing outside it that mapping does nothing.
-// The scale is set by hand rather than with SDL's logical size, which would also rewrite mouse
-// events; NormalizedToScreen keeps that mapping in one place.
+// From 4:3 to 21:9 the logical screen fills the whole output, so the renderer's viewport is all
+// of it; beyond, the nearest shape sits between bars. SDL maps touch events into the viewport
+// (whatever sets it), so touches arrive as 0..1 of the screen itself, bars or none. The scale is
+// set by hand rather than with SDL's logical size, which would also rewrite mouse events.
 #include "platform/render/RenderDevice.h"
 
 #include <SDL2/SDL_image.h>
@@ -36,6 +36,8 @@ bool RenderDevice::Open(const RenderOptions& options) {
         videoInit_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (options.Fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        windowedW_ = options.Width;
+        windowedH_ = options.Height;
         window_ = videoInit_ ? SDL_CreateWindow("Harrowdusk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                                 options.Width, options.Height, flags)
                              : nullptr;
@@ -76,10 +78,13 @@ void RenderDevice::Close() {
     ScreenShape::SetCurrent(shape_);
 }
 
+// Leaving full screen asks for the window's own size again: not every video driver keeps it.
 void RenderDevice::ToggleFullscreen() {
     if (!window_) return;
     bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (!full) SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (full) SDL_SetWindowSize(window_, windowedW_, windowedH_);
 }
 
 Vec2 RenderDevice::WindowSize() const {
@@ -94,8 +99,11 @@ Vec2 RenderDevice::NormalizedToScreen(float nx, float ny) const {
 }
 
 Vec2 RenderDevice::WindowToScreen(int windowX, int windowY) const {
-    Vec2 size = WindowSize();
-    return NormalizedToScreen(static_cast<float>(windowX) / size.x, static_cast<float>(windowY) / size.y);
+    Vec2 window = WindowSize();
+    float px = static_cast<float>(windowX) * static_cast<float>(outputW_) / window.x;
+    float py = static_cast<float>(windowY) * static_cast<float>(outputH_) / window.y;
+    return NormalizedToScreen((px - static_cast<float>(viewport_.x)) / static_cast<float>(viewport_.w),
+                              (py - static_cast<float>(viewport_.y)) / static_cast<float>(viewport_.h));
 }
 
 void RenderDevice::FitOutput() {
@@ -103,10 +111,15 @@ void RenderDevice::FitOutput() {
     SDL_GetRendererOutputSize(renderer_, &outputW_, &outputH_);
     shape_ = ScreenShape::ForOutput(static_cast<float>(outputW_), static_cast<float>(outputH_));
     ScreenShape::SetCurrent(shape_);
-    viewport_ = {0, 0, std::max(outputW_, 1), std::max(outputH_, 1)};
+    // Whole output pixels: the largest box of the screen's shape, centred (all of it from 4:3 to 21:9).
+    float w = static_cast<float>(std::max(outputW_, 1)), h = static_cast<float>(std::max(outputH_, 1));
+    float fit = std::min(w / shape_.Size.x, h / shape_.Size.y);
+    int boxW = std::min(std::max(outputW_, 1), static_cast<int>(std::lround(shape_.Size.x * fit)));
+    int boxH = std::min(std::max(outputH_, 1), static_cast<int>(std::lround(shape_.Size.y * fit)));
+    viewport_ = {(std::max(outputW_, 1) - boxW) / 2, (std::max(outputH_, 1) - boxH) / 2, boxW, boxH};
     // The viewport is taken in output pixels only while the scale is 1.
     SDL_RenderSetScale(renderer_, 1, 1);
-    SDL_RenderSetViewport(renderer_, nullptr);
+    SDL_RenderSetViewport(renderer_, &viewport_);
     SDL_RenderSetScale(renderer_, ScaleX(), ScaleY());
     scale_ = ScaleY();
 }
@@ -142,9 +155,15 @@ void RenderDevice::BeginFrame(Color clear) {
     clips_.clear();
     FitOutput();
     SDL_RenderSetClipRect(renderer_, nullptr);
+    // Clearing ignores the viewport: bars, where there are any, go black.
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
     SDL_Color c = ToSdl(clear);
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, 255);
-    SDL_RenderClear(renderer_);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_FRect all{0, 0, shape_.Size.x, shape_.Size.y};
+    SDL_RenderFillRectF(renderer_, &all);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
 void RenderDevice::EndFrame() {
@@ -161,6 +180,7 @@ void RenderDevice::EndFrame() {
 }
 
 void RenderDevice::WriteScreenshot() {
+    // Reading without a rectangle reads the viewport: the screen, without any bars.
     SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, viewport_.w, viewport_.h, 32, SDL_PIXELFORMAT_ABGR8888);
     screenshotOk_ =
         shot && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ABGR8888, shot->pixels, shot->pitch) == 0 &&

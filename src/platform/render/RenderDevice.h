@@ -62,7 +62,9 @@ public:
     // window changes size, so that touches and drawing always share one mapping.
     void FitOutput();
     const ScreenShape& Shape() const { return shape_; }
-    // Window coordinates (points, y down) or 0..1 of the window, to logical screen units (y up).
+    // Window coordinates (points, y down), or 0..1 of the screen's own area as SDL gives touch
+    // events (all of the window from 4:3 to 21:9, the part between the bars beyond), to logical
+    // screen units (y up).
     Vec2 WindowToScreen(int windowX, int windowY) const;
     Vec2 NormalizedToScreen(float nx, float ny) const;
     // Output pixels per logical unit.
@@ -109,7 +111,7 @@ private:
         SDL_Surface* Pixels;  // off-screen only: copied from by hand, see SoftwareCopy
     };
     Vec2 WindowSize() const;
-    // Output pixels per logical unit across and up: equal but for rounding of the output size.
+    // Output pixels per logical unit across and up: equal but for rounding to whole pixels.
     float ScaleX() const { return static_cast<float>(viewport_.w) / shape_.Size.x; }
     float ScaleY() const { return static_cast<float>(viewport_.h) / shape_.Size.y; }
     void Batch(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint (&uv)[4], Color tint, bool joined);
@@ -140,6 +142,7 @@ private:
     bool videoInit_ = false;
     bool software_ = false;
     int outputW_ = 0, outputH_ = 0;
+    int windowedW_ = 0, windowedH_ = 0;  // the window's size out of full screen
     SDL_Rect viewport_{0, 0, 1920, 1080};
     ScreenShape shape_;
     float scale_ = 1;

@@ -10,13 +10,8 @@ ScreenShape current;
 
 ScreenShape ScreenShape::ForOutput(float w, float h) {
     if (w <= 0 || h <= 0) return {};
-    float aspect = w / h;
-    ScreenShape shape;
-    shape.Size = {std::max(ReferenceWidth, ReferenceHeight * aspect), std::max(ReferenceHeight, ReferenceWidth / aspect)};
-    Vec2 widgets{std::min(shape.Size.x, ReferenceHeight * WidestAspect),
-                 std::min(shape.Size.y, ReferenceWidth / NarrowestAspect)};
-    shape.Widgets = {(shape.Size.x - widgets.x) / 2, (shape.Size.y - widgets.y) / 2, widgets.x, widgets.y};
-    return shape;
+    float aspect = std::clamp(w / h, NarrowestAspect, WidestAspect);
+    return {{std::max(ReferenceWidth, ReferenceHeight * aspect), std::max(ReferenceHeight, ReferenceWidth / aspect)}};
 }
 
 const ScreenShape& ScreenShape::Current() { return current; }

@@ -8,11 +8,10 @@ namespace hd {
 
 struct ScreenShape {
     static constexpr float ReferenceWidth = 1920, ReferenceHeight = 1080;
-    // The shapes widgets are laid out for; beyond them the widgets keep the nearest one, centred.
+    // The shapes the screen takes; an output beyond them shows the nearest one between bars.
     static constexpr float NarrowestAspect = 4.0f / 3, WidestAspect = 21.0f / 9;
 
-    Vec2 Size{ReferenceWidth, ReferenceHeight};           // the whole window, in screen units
-    Rect Widgets{0, 0, ReferenceWidth, ReferenceHeight};  // where the canvases lie
+    Vec2 Size{ReferenceWidth, ReferenceHeight};
 
     // For an output of w x h (any unit); an empty output gets the reference.
     static ScreenShape ForOutput(float w, float h);

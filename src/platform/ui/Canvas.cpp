@@ -25,9 +25,9 @@ void CollectAnchored(const SceneObject& object, std::vector<Anchored>& out) {
     }
 }
 
-void Cover(RectTransform& rect, const Rect& area) {
-    rect.SizeDelta = {area.w, area.h};
-    rect.Trans().SetLocalPosition({area.x, area.y, 0});
+void Cover(RectTransform& rect, Vec2 screen) {
+    rect.SizeDelta = screen;
+    rect.Trans().SetLocalPosition({});
 }
 
 }  // namespace
@@ -36,7 +36,7 @@ void Canvas::Attached() {
     RectTransform* rect = Object().Get<RectTransform>();
     if (!rect) rect = &Object().Add<RectTransform>();
     rect->AnchorMin = rect->AnchorMax = rect->Pivot = {0, 0};
-    Cover(*rect, ScreenShape::Current().Widgets);
+    Cover(*rect, ScreenShape::Current().Size);
     live.push_back(this);
     joined.push_back(this);
 }
@@ -48,14 +48,12 @@ void Canvas::Detached() {
 
 void Canvas::Fit() {
     RectTransform* rect = Object().Get<RectTransform>();
-    const Rect& area = ScreenShape::Current().Widgets;
-    if (!rect) return;
-    Vec3 at = Trans().LocalPosition();
-    if (rect->SizeDelta.x == area.w && rect->SizeDelta.y == area.h && at.x == area.x && at.y == area.y) return;
+    Vec2 screen = ScreenShape::Current().Size;
+    if (!rect || (rect->SizeDelta.x == screen.x && rect->SizeDelta.y == screen.y)) return;
     // Anchored positions depend only on the sizes above, so they are all read before any changes.
     std::vector<Anchored> widgets;
     CollectAnchored(Object(), widgets);
-    Cover(*rect, area);
+    Cover(*rect, screen);
     for (const Anchored& w : widgets) w.Rect->SetAnchoredPosition(w.Position);
 }
 

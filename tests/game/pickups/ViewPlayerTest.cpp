@@ -57,8 +57,8 @@ TEST(ViewPlayerTest, AtEveryScreenShapeTheGroundCoversTheRunViewAndNothingSpawns
         float W, H;
         float HalfHeight;
     };
-    const Case cases[] = {{"4:3", 4, 3, 5.31f},          {"16:9", 16, 9, 4.0f},   {"19.5:9", 19.5f, 9, 3.709f},
-                          {"21:9", 21, 9, 3.486f},       {"32:9", 32, 9, 2.396f}, {"9:16", 9, 16, 7.0f}};
+    const Case cases[] = {
+        {"4:3", 4, 3, 5.31f}, {"16:9", 16, 9, 4.0f}, {"19.5:9", 19.5f, 9, 3.709f}, {"21:9", 21, 9, 3.486f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         ScreenShape::SetCurrent(ScreenShape::ForOutput(c.W, c.H));

@@ -5,12 +5,14 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "platform/input/EventPump.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/ScreenShape.h"
 #include "platform/render/SdlColor.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
@@ -23,9 +25,10 @@ namespace {
 struct Shape {
     const char* Name;
     int Width, Height;
+    bool FullScreen = false;  // as --fullscreen starts
 };
 
-// 4:3 tablet, 16:9, a 19.5:9 phone, 21:9, and one wider than any phone (widgets keep 21:9, centred).
+// 4:3 tablet, 16:9, a 19.5:9 phone, 21:9, and one wider than any phone, shown at 21:9 between bars.
 const Shape Shapes[] = {{"4:3", 1024, 768}, {"16:9", 1280, 720}, {"19.5:9", 1280, 590},
                         {"21:9", 1260, 540}, {"32:9", 1280, 360}};
 
@@ -34,7 +37,7 @@ protected:
     void SetUp() override {
         SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
         const Shape& shape = GetParam();
-        ASSERT_TRUE(device.Open({.Width = shape.Width, .Height = shape.Height}));
+        ASSERT_TRUE(device.Open({.Width = shape.Width, .Height = shape.Height, .Fullscreen = shape.FullScreen}));
         renderer = std::make_unique<Renderer>(device);
         renderer->AddScreenLayer(0, [](Painter& painter) { UiSystem::Paint(painter); });
         t.world.AddSystem(renderer.get());
@@ -48,12 +51,30 @@ protected:
         device.Close();
     }
 
-    // Where a screen point is drawn, in 0..1 of the window (y down): the window shows the whole
-    // logical screen, which holds 1920 x 1080 and grows on its long side.
-    Vec2 Drawn(Vec2 screen) const {
-        float aspect = static_cast<float>(GetParam().Width) / static_cast<float>(GetParam().Height);
+    // Where the screen is drawn in the window, in pixels: all of it from 4:3 to 21:9, which
+    // holds 1920 x 1080 and grows on its long side; beyond, 21:9 centred between bars.
+    Rect Box() const {
+        float w = static_cast<float>(Width()), h = static_cast<float>(Height());
+        float aspect = std::clamp(w / h, 4.0f / 3, 21.0f / 9);
         Vec2 size{std::max(1920.0f, 1080 * aspect), std::max(1080.0f, 1920 / aspect)};
-        return {screen.x / size.x, 1 - screen.y / size.y};
+        float fit = std::min(w / size.x, h / size.y);
+        return {(w - size.x * fit) / 2, (h - size.y * fit) / 2, size.x * fit, size.y * fit};
+    }
+    bool Bars() const { return Box().w < static_cast<float>(Width()) - 1; }
+    // The window's size now (full screen changes it).
+    int Width() const { return WindowSize().first; }
+    int Height() const { return WindowSize().second; }
+    std::pair<int, int> WindowSize() const {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(SDL_RenderGetWindow(device.Sdl()), &w, &h);
+        return {w, h};
+    }
+    // Where a screen point is drawn, in 0..1 of the window (y down), as the system reports touches.
+    Vec2 Drawn(Vec2 screen) const {
+        Rect box = Box();
+        float fit = box.h / std::max(1080.0f, 1920 / (box.w / box.h));
+        return {(box.x + screen.x * fit) / static_cast<float>(Width()),
+                (box.y + box.h - screen.y * fit) / static_cast<float>(Height())};
     }
     void Push(Uint32 type, SDL_FingerID finger, Vec2 at) {
         SDL_Event e{};
@@ -73,10 +94,14 @@ protected:
     }
     // The window's pixel after the last frame drawn.
     SDL_Color PixelAt(int x, int y) {
-        SDL_Surface* pixels =
-            SDL_CreateRGBSurfaceWithFormat(0, GetParam().Width, GetParam().Height, 32, SDL_PIXELFORMAT_ABGR8888);
+        SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormat(0, Width(), Height(), 32, SDL_PIXELFORMAT_ABGR8888);
         SDL_Color c{0, 0, 0, 0};
-        if (pixels && SDL_RenderReadPixels(device.Sdl(), nullptr, pixels->format->format, pixels->pixels, pixels->pitch) == 0) {
+        // SDL reads inside the viewport only: the whole window, bars included, for a moment.
+        SDL_RenderSetScale(device.Sdl(), 1, 1);
+        SDL_RenderSetViewport(device.Sdl(), nullptr);
+        int read = pixels ? SDL_RenderReadPixels(device.Sdl(), nullptr, pixels->format->format, pixels->pixels, pixels->pitch) : -1;
+        device.FitOutput();
+        if (read == 0) {
             Uint32 p = static_cast<const Uint32*>(pixels->pixels)[y * (pixels->pitch / 4) + x];
             SDL_GetRGB(p, pixels->format, &c.r, &c.g, &c.b);
         }
@@ -142,13 +167,14 @@ TEST_P(WindowShapesTest, TouchesLandWhereTheJoystickAndButtonsAreDrawnAndNoEdgeS
     Push(SDL_FINGERUP, 7, {0.5f, 0.5f});
     Frame();
 
-    // The run's clear colour at every edge of the window: no bars.
+    // The run's clear colour at every edge of the window: no bars, except beyond 21:9.
     t.Frames(1);
     int w = shape.Width - 1, h = shape.Height - 1;
     for (auto [x, y] : {std::pair{0, h / 2}, {w, h / 2}, {w / 2, 0}, {w / 2, h}, {0, 0}, {w, h}, {2, h / 3}, {w - 2, h / 3}}) {
         SDL_Color c = PixelAt(x, y);
-        EXPECT_TRUE(IsBackground(c)) << shape.Name << " pixel " << x << "," << y << " is " << int(c.r) << "," << int(c.g)
-                                     << "," << int(c.b);
+        bool bar = c.r == 0 && c.g == 0 && c.b == 0;
+        EXPECT_TRUE(Bars() && x != w / 2 ? bar : IsBackground(c))
+            << shape.Name << " pixel " << x << "," << y << " is " << int(c.r) << "," << int(c.g) << "," << int(c.b);
     }
 }
 
@@ -166,11 +192,12 @@ TEST_P(WindowShapesTest, TheDeathPanelIsOutOfSightUntilItComesAndThenItsButtonsT
         Rect r = t.world.Find(path)->Get<RectTransform>()->WorldRect();
         EXPECT_LT(r.x + r.w, 0) << path << " at " << shape.Name;
     }
-    EXPECT_TRUE(IsBackground(PixelAt(2, shape.Height / 2))) << "no shade on the left edge at " << shape.Name;
+    int left = static_cast<int>(Box().x) + 2, right = static_cast<int>(Box().x + Box().w) - 3;
+    EXPECT_TRUE(IsBackground(PixelAt(left, shape.Height / 2))) << "no shade on the left edge at " << shape.Name;
 
     t.RunFor(1.0);
     EXPECT_EQ(run.DeathButtonsTrans->LocalPosition(), Vec3(0, 0, 0));
-    for (auto [x, y] : {std::pair{2, shape.Height / 2}, {shape.Width - 3, shape.Height / 2}}) {
+    for (auto [x, y] : {std::pair{left, shape.Height / 2}, {right, shape.Height / 2}}) {
         SDL_Color dimmed = PixelAt(x, y), clear = ToSdl(Renderer::Background);
         EXPECT_LT(dimmed.g, clear.g) << "the shade reaches " << x << " at " << shape.Name;
     }
@@ -183,6 +210,54 @@ TEST_P(WindowShapesTest, TheDeathPanelIsOutOfSightUntilItComesAndThenItsButtonsT
         Frame();
     }
 }
+
+// Full screen from a 19.5:9 window and back, by F11 as a player presses it, and the same started
+// with --fullscreen: the picture fills the display and the window again, and the joystick and
+// the ability button take touches where they are drawn.
+using FullScreenTest = WindowShapesTest;
+
+TEST_P(FullScreenTest, FElevenFillsTheDisplayAndComesBackWithTouchesWhereTheyAreDrawn) {
+    PlayerMovementNew& run = t.StartRun();
+    auto pressF11 = [&] {
+        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.key.keysym.sym = SDLK_F11;
+            e.key.windowID = SDL_GetWindowID(SDL_RenderGetWindow(device.Sdl()));
+            ASSERT_EQ(SDL_PushEvent(&e), 1);
+        }
+        Frame();
+        Frame();
+    };
+    SDL_DisplayMode display;
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &display), 0);
+    std::pair full{display.w, display.h}, window{GetParam().Width, GetParam().Height};
+    bool startedFull = GetParam().FullScreen;
+    for (auto [w, h] : {startedFull ? full : window, startedFull ? window : full, startedFull ? full : window}) {
+        if (WindowSize() != std::pair(w, h)) pressF11();
+        ASSERT_EQ(WindowSize(), std::pair(w, h));
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        EXPECT_NEAR(ScreenShape::Current().Aspect(), std::clamp(static_cast<float>(w) / h, 4.0f / 3, 21.0f / 9), 1e-3);
+        Push(SDL_FINGERDOWN, 9, Drawn(run.AbilityButton->Position().XY()));
+        Frame();
+        EXPECT_TRUE(run.TouchingAbility);
+        Push(SDL_FINGERUP, 9, {0.5f, 0.5f});
+        Frame();
+        Vec2 base = run.Joystick->Trans().Position().XY();
+        Push(SDL_FINGERDOWN, 9, Drawn(base));
+        Frame();
+        Push(SDL_FINGERMOTION, 9, Drawn(base + Vec2{0, 100}));
+        Frame();
+        EXPECT_NEAR(run.VarTransform->Rotation(), 90, 1) << "straight up";
+        Push(SDL_FINGERUP, 9, {0.5f, 0.5f});
+        Frame();
+        EXPECT_TRUE(IsBackground(PixelAt(0, Height() / 2)));
+        EXPECT_TRUE(IsBackground(PixelAt(Width() - 1, Height() / 2)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Phone, FullScreenTest,
+                         ::testing::Values(Shape{"19.5:9", 1560, 720}, Shape{"19.5:9 started full", 1560, 720, true}));
 
 INSTANTIATE_TEST_SUITE_P(Shapes, WindowShapesTest, ::testing::ValuesIn(Shapes), [](const auto& info) {
     std::string name = info.param.Name;

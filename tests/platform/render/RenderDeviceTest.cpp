@@ -202,41 +202,40 @@ TEST_F(RenderDeviceTest, WrappingBreaksLinesAtTheRectWidth) {
     EXPECT_NEAR(wrapped.y + wrapped.h / 2, rect.y + rect.h / 2, 12) << "centred vertically as a block";
 }
 
-// The logical screen holds 1920 x 1080 and grows on its long side to fill the output: points of
-// the output map to it and drawing reaches every edge, with no bars, from 4:3 to 21:9 and beyond.
-TEST(RenderDeviceShapes, TheScreenFillsTheOutputAtEveryShape) {
+// The logical screen holds 1920 x 1080 and grows on its long side to fill the output from 4:3
+// to 21:9: points of the output map to it and drawing reaches every edge. Beyond that range the
+// nearest shape sits centred between black bars, and nothing is drawn on them.
+TEST(RenderDeviceShapes, TheScreenFillsTheOutputFromFourByThreeToTwentyOneByNine) {
     struct Case {
         int W, H;
         Vec2 Screen;
-        Rect Widgets;
+        SDL_Rect Box;  // output pixels the screen covers
     };
-    for (const Case& c : {Case{1024, 768, {1920, 1440}, {0, 0, 1920, 1440}}, Case{1280, 720, {1920, 1080}, {0, 0, 1920, 1080}},
-                          Case{1280, 590, {2343.05f, 1080}, {0, 0, 2343.05f, 1080}},
-                          Case{1260, 540, {2520, 1080}, {0, 0, 2520, 1080}},
-                          Case{1280, 360, {3840, 1080}, {660, 0, 2520, 1080}},
-                          Case{800, 1000, {1920, 2400}, {0, 480, 1920, 1440}}}) {
+    for (const Case& c : {Case{1024, 768, {1920, 1440}, {0, 0, 1024, 768}}, Case{1280, 720, {1920, 1080}, {0, 0, 1280, 720}},
+                          Case{1280, 590, {2343.05f, 1080}, {0, 0, 1280, 590}},
+                          Case{1260, 540, {2520, 1080}, {0, 0, 1260, 540}},
+                          Case{1280, 360, {2520, 1080}, {220, 0, 840, 360}},
+                          Case{800, 1000, {1920, 1440}, {0, 200, 800, 600}}}) {
         SCOPED_TRACE(testing::Message() << c.W << "x" << c.H);
         RenderDevice device;
         ASSERT_TRUE(device.Open({.Headless = true, .Width = c.W, .Height = c.H}));
         const ScreenShape& shape = device.Shape();
         EXPECT_NEAR(shape.Size.x, c.Screen.x, 0.05f);
         EXPECT_NEAR(shape.Size.y, c.Screen.y, 0.05f);
-        EXPECT_NEAR(shape.Widgets.x, c.Widgets.x, 0.05f);
-        EXPECT_NEAR(shape.Widgets.y, c.Widgets.y, 0.05f);
-        EXPECT_NEAR(shape.Widgets.w, c.Widgets.w, 0.05f);
-        EXPECT_NEAR(shape.Widgets.h, c.Widgets.h, 0.05f);
         EXPECT_EQ(ScreenShape::Current().Size.x, shape.Size.x) << "what cameras and canvases read";
-        EXPECT_NEAR(device.OutputScale(), static_cast<float>(c.H) / shape.Size.y, 1e-4f);
+        EXPECT_NEAR(device.OutputScale(), static_cast<float>(c.Box.h) / shape.Size.y, 1e-4f);
 
         Vec2 centre = device.NormalizedToScreen(0.5f, 0.5f), corner = device.NormalizedToScreen(1, 0);
         EXPECT_NEAR(centre.x, shape.Size.x / 2, 0.01f);
         EXPECT_NEAR(centre.y, shape.Size.y / 2, 0.01f);
         EXPECT_NEAR(corner.x, shape.Size.x, 0.01f);
         EXPECT_NEAR(corner.y, shape.Size.y, 0.01f);
-        Vec2 w = device.WindowToScreen(c.W / 4, c.H / 2);
-        EXPECT_NEAR(w.x, shape.Size.x / 4, 0.01f);
+        Vec2 left = device.WindowToScreen(c.Box.x, c.Box.y + c.Box.h / 2);
+        EXPECT_NEAR(left.x, 0, 0.01f);
+        EXPECT_NEAR(left.y, shape.Size.y / 2, 1);
 
-        // A square in each corner of the screen lands in that corner of the output.
+        // A square in each corner of the screen lands in that corner of the box; a rectangle far
+        // larger than the screen leaves the bars black.
         device.BeginFrame({0, 0, 0, 1});
         const float side = 100;
         for (Vec2 at : {Vec2{0, 0}, Vec2{shape.Size.x - side, 0}, Vec2{0, shape.Size.y - side},
@@ -245,12 +244,26 @@ TEST(RenderDeviceShapes, TheScreenFillsTheOutputAtEveryShape) {
         }
         device.EndFrame();
         SDL_Surface* s = device.HeadlessSurface();
-        int inset = static_cast<int>(side * device.OutputScale()) + 2;
-        for (auto [x, y] : {std::pair{0, 0}, {c.W - 1, 0}, {0, c.H - 1}, {c.W - 1, c.H - 1}}) {
-            EXPECT_EQ(test::RawPixel(s, x, y), White) << "output corner " << x << "," << y;
+        int x0 = c.Box.x, y0 = c.Box.y, x1 = c.Box.x + c.Box.w - 1, y1 = c.Box.y + c.Box.h - 1;
+        for (auto [x, y] : {std::pair{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}}) {
+            EXPECT_EQ(test::RawPixel(s, x, y), White) << "box corner " << x << "," << y;
         }
-        EXPECT_EQ(test::RawPixel(s, inset, inset), Black);
-        EXPECT_EQ(test::RawPixel(s, c.W - 1 - inset, c.H - 1 - inset), Black);
+        int inset = static_cast<int>(side * device.OutputScale()) + 2;
+        EXPECT_EQ(test::RawPixel(s, x0 + inset, y0 + inset), Black);
+        EXPECT_EQ(test::RawPixel(s, x1 - inset, y1 - inset), Black);
+
+        device.BeginFrame({0, 0, 1, 1});
+        device.DrawRect({-5000, -5000, 10000, 10000}, {1, 1, 1, 1});
+        device.EndFrame();
+        EXPECT_EQ(test::RawPixel(s, x0, y0), White);
+        if (x0 > 0) {
+            EXPECT_EQ(test::RawPixel(s, x0 - 1, c.H / 2), Black) << "the left bar";
+            EXPECT_EQ(test::RawPixel(s, x1 + 1, c.H / 2), Black) << "the right bar";
+        }
+        if (y0 > 0) {
+            EXPECT_EQ(test::RawPixel(s, c.W / 2, y0 - 1), Black) << "the top bar";
+            EXPECT_EQ(test::RawPixel(s, c.W / 2, y1 + 1), Black) << "the bottom bar";
+        }
     }
 }
 
@@ -278,14 +291,14 @@ TEST(RenderDeviceWindow, OpensAWindowOnTheDummyDriverAndMapsItsPoints) {
     SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
     test::TempAssets assets("window");
     RenderDevice device;
-    ASSERT_TRUE(device.Open({.Width = 1000, .Height = 1000}));
+    ASSERT_TRUE(device.Open({.Width = 1560, .Height = 720}));
     EXPECT_EQ(device.HeadlessSurface(), nullptr);
-    // A square window: the screen is 1920 wide and as tall as the window's shape makes it.
-    Vec2 centre = device.WindowToScreen(500, 500);
-    EXPECT_NEAR(centre.x, 960, 0.01f);
-    EXPECT_NEAR(centre.y, 960, 0.01f);
+    // 19.5:9: the screen is 2340 x 1080 and fills the window.
+    Vec2 centre = device.WindowToScreen(780, 360);
+    EXPECT_NEAR(centre.x, 1170, 0.01f);
+    EXPECT_NEAR(centre.y, 540, 0.01f);
     Vec2 corner = device.NormalizedToScreen(1, 1);
-    EXPECT_NEAR(corner.x, 1920, 0.01f);
+    EXPECT_NEAR(corner.x, 2340, 0.01f);
     EXPECT_NEAR(corner.y, 0, 0.01f);
     std::string path = (assets.Folder() / "window.png").string();
     device.RequestScreenshot(path);
@@ -294,10 +307,9 @@ TEST(RenderDeviceWindow, OpensAWindowOnTheDummyDriverAndMapsItsPoints) {
     ASSERT_TRUE(device.LastScreenshotOk());
     SDL_Surface* png = IMG_Load(path.c_str());
     ASSERT_NE(png, nullptr);
-    EXPECT_EQ(png->w, 1000) << "the whole window";
-    EXPECT_EQ(png->h, 1000);
-    EXPECT_EQ(test::RawPixel(png, 500, 0), Red);
-    EXPECT_EQ(test::RawPixel(png, 500, 999), Red);
+    EXPECT_EQ(png->w, 1560) << "the whole window";
+    EXPECT_EQ(png->h, 720);
+    for (auto [x, y] : {std::pair{0, 360}, {1559, 360}, {780, 0}, {780, 719}}) EXPECT_EQ(test::RawPixel(png, x, y), Red);
     SDL_FreeSurface(png);
 }
 
