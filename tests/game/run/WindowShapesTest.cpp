@@ -51,15 +51,21 @@ protected:
         device.Close();
     }
 
-    // Where the screen is drawn in the window, in pixels: all of it from 4:3 to 21:9, which
-    // holds 1920 x 1080 and grows on its long side; beyond, 21:9 centred between bars.
-    Rect Box() const {
+    // Where the screen is drawn in the window, in pixels, and the pixels per screen unit: all of
+    // the window from 4:3 to 21:9, the screen holding 1920 x 1080 and growing on its long side;
+    // beyond, 21:9 or 4:3 centred between bars.
+    struct Placement {
+        Rect Box;
+        float Scale;
+    };
+    Placement Placed() const {
         float w = static_cast<float>(Width()), h = static_cast<float>(Height());
         float aspect = std::clamp(w / h, 4.0f / 3, 21.0f / 9);
         Vec2 size{std::max(1920.0f, 1080 * aspect), std::max(1080.0f, 1920 / aspect)};
-        float fit = std::min(w / size.x, h / size.y);
-        return {(w - size.x * fit) / 2, (h - size.y * fit) / 2, size.x * fit, size.y * fit};
+        float scale = std::min(w / size.x, h / size.y);
+        return {{(w - size.x * scale) / 2, (h - size.y * scale) / 2, size.x * scale, size.y * scale}, scale};
     }
+    Rect Box() const { return Placed().Box; }
     bool Bars() const { return Box().w < static_cast<float>(Width()) - 1; }
     // The window's size now (full screen changes it).
     int Width() const { return WindowSize().first; }
@@ -71,10 +77,9 @@ protected:
     }
     // Where a screen point is drawn, in 0..1 of the window (y down), as the system reports touches.
     Vec2 Drawn(Vec2 screen) const {
-        Rect box = Box();
-        float fit = box.h / std::max(1080.0f, 1920 / (box.w / box.h));
-        return {(box.x + screen.x * fit) / static_cast<float>(Width()),
-                (box.y + box.h - screen.y * fit) / static_cast<float>(Height())};
+        Placement p = Placed();
+        return {(p.Box.x + screen.x * p.Scale) / static_cast<float>(Width()),
+                (p.Box.y + p.Box.h - screen.y * p.Scale) / static_cast<float>(Height())};
     }
     void Push(Uint32 type, SDL_FingerID finger, Vec2 at) {
         SDL_Event e{};
