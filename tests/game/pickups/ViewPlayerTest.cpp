@@ -69,7 +69,8 @@ TEST(ViewPlayerTest, AtEveryScreenShapeTheGroundCoversTheRunViewAndNothingSpawns
         Rect view = camera.WorldView();
         float halfWidth = view.w / 2, halfHeight = view.h / 2;
         EXPECT_NEAR(halfWidth / halfHeight, c.W / c.H, 1e-3f) << "the view has the window's shape";
-        EXPECT_LE(std::hypot(halfWidth, halfHeight) + ContentLibrary::LargestSpawnReach, ContentLibrary::SpawnDistance + 1e-4f)
+        EXPECT_LE(std::hypot(halfWidth, halfHeight) + ContentLibrary::LargestSpawnReach,
+                  ContentLibrary::SpawnDistance + 1e-4f)
             << "an object spawned 10 away lies wholly outside the view";
         for (float heading : {0.0f, 33.0f, 90.0f, 147.0f, 200.0f, 270.0f, 321.0f}) {
             Rig walk(6);

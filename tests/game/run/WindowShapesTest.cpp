@@ -104,7 +104,9 @@ protected:
         // SDL reads inside the viewport only: the whole window, bars included, for a moment.
         SDL_RenderSetScale(device.Sdl(), 1, 1);
         SDL_RenderSetViewport(device.Sdl(), nullptr);
-        int read = pixels ? SDL_RenderReadPixels(device.Sdl(), nullptr, pixels->format->format, pixels->pixels, pixels->pitch) : -1;
+        int read = pixels ? SDL_RenderReadPixels(device.Sdl(), nullptr, pixels->format->format, pixels->pixels,
+                                                 pixels->pitch)
+                          : -1;
         device.FitOutput();
         if (read == 0) {
             Uint32 p = static_cast<const Uint32*>(pixels->pixels)[y * (pixels->pitch / 4) + x];
@@ -160,7 +162,8 @@ TEST_P(WindowShapesTest, TouchesLandWhereTheJoystickAndButtonsAreDrawnAndNoEdgeS
         Vec3 knob = run.Joystick2->LocalPosition();
         float knobAngle = std::atan2(knob.y, knob.x) * RadToDeg;
         EXPECT_TRUE(run.Walking) << shape.Name;
-        EXPECT_NEAR(std::remainder(knobAngle - expected, 360.0f), 0, 1) << shape.Name << " move " << m.Dx << "," << m.Dy;
+        EXPECT_NEAR(std::remainder(knobAngle - expected, 360.0f), 0, 1)
+            << shape.Name << " move " << m.Dx << "," << m.Dy;
         EXPECT_NEAR(std::remainder(run.VarTransform->Rotation() - expected, 360.0f), 0, 1) << shape.Name;
         Push(SDL_FINGERUP, 6, down);
         Frame();
@@ -175,7 +178,8 @@ TEST_P(WindowShapesTest, TouchesLandWhereTheJoystickAndButtonsAreDrawnAndNoEdgeS
     // The run's clear colour at every edge of the window: no bars, except beyond 21:9.
     t.Frames(1);
     int w = shape.Width - 1, h = shape.Height - 1;
-    for (auto [x, y] : {std::pair{0, h / 2}, {w, h / 2}, {w / 2, 0}, {w / 2, h}, {0, 0}, {w, h}, {2, h / 3}, {w - 2, h / 3}}) {
+    for (auto [x, y] :
+         {std::pair{0, h / 2}, {w, h / 2}, {w / 2, 0}, {w / 2, h}, {0, 0}, {w, h}, {2, h / 3}, {w - 2, h / 3}}) {
         SDL_Color c = PixelAt(x, y);
         bool bar = c.r == 0 && c.g == 0 && c.b == 0;
         EXPECT_TRUE(Bars() && x != w / 2 ? bar : IsBackground(c))

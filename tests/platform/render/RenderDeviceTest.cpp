@@ -211,7 +211,8 @@ TEST(RenderDeviceShapes, TheScreenFillsTheOutputFromFourByThreeToTwentyOneByNine
         Vec2 Screen;
         SDL_Rect Box;  // output pixels the screen covers
     };
-    for (const Case& c : {Case{1024, 768, {1920, 1440}, {0, 0, 1024, 768}}, Case{1280, 720, {1920, 1080}, {0, 0, 1280, 720}},
+    for (const Case& c : {Case{1024, 768, {1920, 1440}, {0, 0, 1024, 768}},
+                          Case{1280, 720, {1920, 1080}, {0, 0, 1280, 720}},
                           Case{1280, 590, {2343.05f, 1080}, {0, 0, 1280, 590}},
                           Case{1260, 540, {2520, 1080}, {0, 0, 1260, 540}},
                           Case{1280, 360, {2520, 1080}, {220, 0, 840, 360}},

@@ -168,7 +168,8 @@ TEST(SpriteLibraryOutput, TheGroundTileIsOpaqueToItsEdgesAtEveryOutputSize) {
         const Sprite* tile = SpriteLibrary::Find("ground_tile");
         ASSERT_NE(tile, nullptr);
         // Tiles at their raster size, a whole tile apart, over black.
-        float tw = static_cast<float>(tile->W) / device.OutputScale(), th = static_cast<float>(tile->H) / device.OutputScale();
+        float tw = static_cast<float>(tile->W) / device.OutputScale();
+        float th = static_cast<float>(tile->H) / device.OutputScale();
         device.BeginFrame({0, 0, 0, 1});
         for (int j = 0; j < 4; ++j) {
             for (int i = 0; i < 5; ++i) {

@@ -89,9 +89,11 @@ TEST_F(RectTransformTest, ANewScreenShapeKeepsEveryWidgetOnItsAnchors) {
     };
     RectTransform& corner = add("bottom right", canvas, {1, 0}, {1, 0}, {0.5f, 0.5f}, {220, 220}, {-260, 280});
     RectTransform& full = add("full", canvas, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
-    RectTransform& inFull = add("bottom left in full", &full.Object(), {0, 0}, {0, 0}, {0.5f, 0.5f}, {280, 280}, {450, 450});
+    RectTransform& inFull =
+        add("bottom left in full", &full.Object(), {0, 0}, {0, 0}, {0.5f, 0.5f}, {280, 280}, {450, 450});
     RectTransform& away = add("pushed aside", canvas, {0, 0}, {1, 1}, {0, 0}, {0, 0}, {-2000, 0});
-    RectTransform& inAway = add("centre of pushed", &away.Object(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {420, 120}, {230, -180});
+    RectTransform& inAway =
+        add("centre of pushed", &away.Object(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {420, 120}, {230, -180});
     struct Case {
         float W, H;
         const char *Screen, *Corner, *Panel, *InFull, *Away, *InAway;
