@@ -112,11 +112,11 @@ void RenderDevice::FitOutput() {
     shape_ = ScreenShape::ForOutput(static_cast<float>(outputW_), static_cast<float>(outputH_));
     ScreenShape::SetCurrent(shape_);
     // Whole output pixels: the largest box of the screen's shape, centred (all of it from 4:3 to 21:9).
-    float w = static_cast<float>(std::max(outputW_, 1)), h = static_cast<float>(std::max(outputH_, 1));
-    float fit = std::min(w / shape_.Size.x, h / shape_.Size.y);
-    int boxW = std::min(std::max(outputW_, 1), static_cast<int>(std::lround(shape_.Size.x * fit)));
-    int boxH = std::min(std::max(outputH_, 1), static_cast<int>(std::lround(shape_.Size.y * fit)));
-    viewport_ = {(std::max(outputW_, 1) - boxW) / 2, (std::max(outputH_, 1) - boxH) / 2, boxW, boxH};
+    int w = std::max(outputW_, 1), h = std::max(outputH_, 1);
+    float fit = std::min(static_cast<float>(w) / shape_.Size.x, static_cast<float>(h) / shape_.Size.y);
+    int boxW = std::min(w, static_cast<int>(std::lround(shape_.Size.x * fit)));
+    int boxH = std::min(h, static_cast<int>(std::lround(shape_.Size.y * fit)));
+    viewport_ = {(w - boxW) / 2, (h - boxH) / 2, boxW, boxH};
     // The viewport is taken in output pixels only while the scale is 1.
     SDL_RenderSetScale(renderer_, 1, 1);
     SDL_RenderSetViewport(renderer_, &viewport_);
