@@ -8,6 +8,7 @@
 #include "Ratios.h"
 #include "platform/random/Random.h"
 #include "platform/render/Camera.h"
+#include "platform/render/ScreenShape.h"
 #include "run/PlayerMovementNew.h"
 
 namespace hd {
@@ -25,7 +26,8 @@ void Replay(SDL_Renderer* sdl, const std::vector<DrawRecord>& frame) {
     SDL_Color bg = {23, 41, 26, 255};
     SDL_SetRenderDrawColor(sdl, bg.r, bg.g, bg.b, 255);
     SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
-    SDL_FRect all{0, 0, RenderDevice::ScreenWidth, RenderDevice::ScreenHeight};
+    Vec2 screen = ScreenShape::Current().Size;
+    SDL_FRect all{0, 0, screen.x, screen.y};
     SDL_RenderFillRectF(sdl, &all);
     SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
     for (const DrawRecord& r : frame) {

@@ -1106,7 +1106,10 @@ def gen_ground(sheet):
     w, h = world_px(TILE_W), world_px(TILE_H)
     s = Svg(w, h, (0, 0, w, h), 0)
     rng = random.Random(7001)
-    s.el("rect", x=0.0, y=0.0, width=float(w), height=float(h), fill=GRASS)
+    # The base reaches past the edges: a raster size that does not scale the tile exactly leaves
+    # its last row or column partly covered, and a joined tile must be opaque to its very edge.
+    bleed = 8.0
+    s.el("rect", x=-bleed, y=-bleed, width=w + 2 * bleed, height=h + 2 * bleed, fill=GRASS)
     patches = [(light(GRASS, 0.12), 0.45), (dark(GRASS, 0.12), 0.4), (mix(GRASS, "#8da83c", 0.35), 0.35)]
     for i in range(26):
         col, op = patches[i % 3]

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Writes the screenshots in docs/: the game headless at 1280x720, driven by input scripts, each
-# run with a new profile. Usage: tools/screenshots.sh [BUILD_DIR]
+# Writes the screenshots in docs/: the game headless at 1280x720 (and at a phone's 19.5:9 and a
+# tablet's 4:3), driven by input scripts, each run with a new profile.
+# Usage: tools/screenshots.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
@@ -11,12 +12,12 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 pids=()
 
-# shoot NAME [ARGS...]: plays the script read from stdin; extra arguments go to the game.
+# [SIZE=WxH] shoot NAME [ARGS...]: plays the script read from stdin; extra arguments go to the game.
 shoot() {
   local name="$1"
   shift
   cat >"$work/$name.txt"
-  "$game" --headless --window 1280x720 --seed 1 --services offline --data-dir "$work/$name" \
+  "$game" --headless --window "${SIZE:-1280x720}" --seed 1 --services offline --data-dir "$work/$name" \
     --input "$work/$name.txt" --trace "$work/$name.jsonl" "$@"
 }
 
@@ -65,6 +66,27 @@ on scene
 180.1 quit
 EOF
 pids+=($!)
+
+# Other shapes: a phone at 19.5:9 and a tablet at 4:3.
+for shape in phone:1280x590 tablet:1280x960; do
+  device="${shape%%:*}"
+  SIZE="${shape#*:}" shoot "$device-menu" <<EOF &
+on load
+1.0 screenshot $docs/screenshot-$device-menu.png
+1.2 press Canvas/Main/Shop
+1.5 press Canvas/Shop/ShopButtons/Skins
+2.2 screenshot $docs/screenshot-$device-shop.png
+2.4 quit
+EOF
+  pids+=($!)
+  SIZE="${shape#*:}" shoot "$device-run" --autoplay <<EOF &
+on load
+on scene
+10.0 screenshot $docs/screenshot-$device-run.png
+10.1 quit
+EOF
+  pids+=($!)
+done
 
 for pid in "${pids[@]}"; do wait "$pid"; done
 if grep -q '"ev":"death"' "$work/autoplay.jsonl"; then

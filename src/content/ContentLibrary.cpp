@@ -1,7 +1,15 @@
 // Builds the templates once and registers the scene builders.
 #include "content/ContentLibrary.h"
 
+#include "platform/render/Camera.h"
+
 namespace hd {
+
+void ContentLibrary::SetRunView(Camera& camera) {
+    camera.OrthographicSize = RunViewHalfHeight;
+    camera.MaxReach = RunViewMaxReach;
+    camera.MaxHalfExtent = {RunViewMaxHalfWidth, RunViewMaxHalfHeight};
+}
 
 ContentLibrary::ContentLibrary() : run_(BuildRunTemplates()) {}
 

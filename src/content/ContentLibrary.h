@@ -11,6 +11,8 @@
 
 namespace hd {
 
+class Camera;
+
 namespace Layers {
 inline constexpr int Obstacle = 8;
 inline constexpr int Zombies = 9;
@@ -46,10 +48,25 @@ struct RunTemplates {
 
 class ContentLibrary {
 public:
-    // Half the view height of the run camera, and the ground segments' cell and drawn sizes.
+    // Half the view height of the run camera on the 1920 x 1080 reference, and the ground
+    // segments' cell and drawn sizes.
     static constexpr float RunViewHalfHeight = 4.0f;
     static constexpr float SegmentCellWidth = 7.2f, SegmentCellHeight = 4.8f;
-    static constexpr float SegmentDrawWidth = 14.4f, SegmentDrawHeight = 9.6f;
+    static constexpr float SegmentDrawWidth = 14.4f, SegmentDrawHeight = 14.4f;
+    // How far ahead of the character, on each axis, the leaps keep at least one segment's centre
+    // (they send a segment 21.6 on once it is 13 behind, three cells apart; 9.6 past 5, two cells).
+    static constexpr float GroundLeadX = 1.4f, GroundLeadY = -0.2f;
+    // Objects spawn this far from the character; the farthest any of them reaches from its centre.
+    static constexpr float SpawnDistance = 10.0f;
+    static constexpr float LargestSpawnReach = 1.15f;
+    // The run view at any screen shape: on the ground the segments cover, and inside the circle
+    // where objects spawn, so that none of them appears in sight.
+    static constexpr float RunViewMaxReach = SpawnDistance - LargestSpawnReach;
+    static constexpr float RunViewMaxHalfWidth = GroundLeadX + SegmentDrawWidth / 2;
+    static constexpr float RunViewMaxHalfHeight = GroundLeadY + SegmentDrawHeight / 2;
+
+    // Gives the run camera its size and the bounds it keeps at any screen shape.
+    static void SetRunView(Camera& camera);
 
     // Needs the sprite library loaded (with pixels or metadata only).
     ContentLibrary();

@@ -15,6 +15,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/PanelShade.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "profile/SavingText.h"
@@ -147,9 +148,14 @@ void BuildHud(World& world, SceneObject& canvas, PlayerMovementNew& p) {
 }
 
 void BuildDeathScreen(World& world, SceneObject& canvas, PlayerMovementNew& p) {
-    SceneObject& panel = Widget(world, canvas, "DeathButtons", {0, 0}, {-2000, 0}, {1920, 1080}, {0, 0});
+    // The panel covers the screen at any shape, anchored at its bottom-left corner, so that its
+    // two positions (in place at 0, put away at -2000) hold at every shape.
+    SceneObject& panel = FullWidget(world, canvas, "DeathButtons");
+    RectTransform& panelRect = *panel.Get<RectTransform>();
+    panelRect.Pivot = {0, 0};
+    panelRect.SetAnchoredPosition({-2000, 0});
     // Dims the field and the HUD behind the buttons, so the panel reads over anything.
-    AddImage(FullWidget(world, panel, "Dim"), "", false, {0, 0, 0, 0.45f}).RaycastTarget = false;
+    FullWidget(world, panel, "Dim").Add<PanelShade>();
     p.DeathButtons = Ref<SceneObject>(panel);
     p.DeathButtonsTrans = Ref<Transform>(panel.Trans());
     Ref<PlayerMovementNew> run(p);
@@ -208,7 +214,7 @@ void BuildRunScene(World& world, const ContentLibrary& content) {
     SceneObject& cameraObject = world.Create("Main Camera");
     Camera& camera = cameraObject.Add<Camera>();
     camera.IsMain = true;
-    camera.OrthographicSize = ContentLibrary::RunViewHalfHeight;
+    ContentLibrary::SetRunView(camera);
     ViewPlayer& view = cameraObject.Add<ViewPlayer>();
     view.VarTransform = Ref<Transform>(cameraObject.Trans());
     BuildGround(world, view);

@@ -1,5 +1,6 @@
 // SDL makes touch events from the mouse (SDL_HINT_MOUSE_TOUCH_EVENTS) and mouse events from
-// touches; we read only the touch events, so that no press counts twice.
+// touches; we read only the touch events, so that no press counts twice. SDL has already put a
+// touch's position into the renderer's viewport, which is the screen's area of the window.
 #include "platform/input/EventPump.h"
 
 #include <SDL.h>
@@ -73,6 +74,8 @@ void EventPump::Pump() {
             case SDL_KEYDOWN:
             case SDL_KEYUP: KeyEvent(e); break;
             case SDL_WINDOWEVENT:
+                // Touches after a change of size are read in the new shape, as the next frame draws it.
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) device_.FitOutput();
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                     input_.ReleaseAll();
                     if (handlers_.FocusLost) handlers_.FocusLost();

@@ -30,7 +30,8 @@ struct TextStyle {
     bool operator==(const TextStyle&) const = default;
 };
 
-// Screen space throughout: the logical 1920 x 1080 screen, origin bottom-left, y up.
+// Screen space throughout: the logical screen (1920 x 1080 at 16:9, wider or taller at other
+// shapes; see ScreenShape), origin bottom-left, y up.
 class Painter {
 public:
     virtual ~Painter() = default;

@@ -1,5 +1,7 @@
-// The letterbox is set by hand (viewport + scale) rather than with SDL's logical size, which
-// would also rewrite mouse and touch events; WindowToScreen keeps that mapping in one place.
+// From 4:3 to 21:9 the logical screen fills the whole output, so the renderer's viewport is all
+// of it; beyond, the nearest shape sits between bars. SDL maps touch events into the viewport
+// (whatever sets it), so touches arrive as 0..1 of the screen itself, bars or none. The scale is
+// set by hand rather than with SDL's logical size, which would also rewrite mouse events.
 #include "platform/render/RenderDevice.h"
 
 #include <SDL2/SDL_image.h>
@@ -19,16 +21,6 @@ constexpr double TextIdleSeconds = 3;
 
 double Seconds() { return static_cast<double>(SDL_GetTicks64()) / 1000.0; }
 
-// Where the 16:9 screen sits inside an area of w x h: offset and units per screen unit.
-struct Letterbox {
-    float X, Y, Scale;
-};
-
-Letterbox Fit(float w, float h) {
-    float s = std::min(w / RenderDevice::ScreenWidth, h / RenderDevice::ScreenHeight);
-    return {(w - RenderDevice::ScreenWidth * s) / 2, (h - RenderDevice::ScreenHeight * s) / 2, s};
-}
-
 }  // namespace
 
 RenderDevice::RenderDevice() = default;
@@ -44,6 +36,8 @@ bool RenderDevice::Open(const RenderOptions& options) {
         videoInit_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (options.Fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        windowedW_ = options.Width;
+        windowedH_ = options.Height;
         window_ = videoInit_ ? SDL_CreateWindow("Harrowdusk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                                 options.Width, options.Height, flags)
                              : nullptr;
@@ -62,7 +56,7 @@ bool RenderDevice::Open(const RenderOptions& options) {
     software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     text_ = std::make_unique<TextCache>(renderer_, target_ != nullptr);
-    UpdateLetterbox();
+    FitOutput();
     return true;
 }
 
@@ -80,12 +74,17 @@ void RenderDevice::Close() {
     vertices_.clear();
     indices_.clear();
     clips_.clear();
+    shape_ = {};
+    ScreenShape::SetCurrent(shape_);
 }
 
+// Leaving full screen asks for the window's own size again: not every video driver keeps it.
 void RenderDevice::ToggleFullscreen() {
     if (!window_) return;
     bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (!full) SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (full) SDL_SetWindowSize(window_, windowedW_, windowedH_);
 }
 
 Vec2 RenderDevice::WindowSize() const {
@@ -95,28 +94,34 @@ Vec2 RenderDevice::WindowSize() const {
 }
 
 Vec2 RenderDevice::NormalizedToScreen(float nx, float ny) const {
-    Vec2 size = WindowSize();
-    Letterbox box = Fit(size.x, size.y);
-    return {(nx * size.x - box.X) / box.Scale, ScreenHeight - (ny * size.y - box.Y) / box.Scale};
+    Vec2 size = shape_.Size;
+    return {nx * size.x, (1 - ny) * size.y};
 }
 
 Vec2 RenderDevice::WindowToScreen(int windowX, int windowY) const {
-    Vec2 size = WindowSize();
-    return NormalizedToScreen(static_cast<float>(windowX) / size.x, static_cast<float>(windowY) / size.y);
+    Vec2 window = WindowSize();
+    float px = static_cast<float>(windowX) * static_cast<float>(outputW_) / window.x;
+    float py = static_cast<float>(windowY) * static_cast<float>(outputH_) / window.y;
+    return NormalizedToScreen((px - static_cast<float>(viewport_.x)) / static_cast<float>(viewport_.w),
+                              (py - static_cast<float>(viewport_.y)) / static_cast<float>(viewport_.h));
 }
 
-void RenderDevice::UpdateLetterbox() {
+void RenderDevice::FitOutput() {
+    if (!renderer_) return;
     SDL_GetRendererOutputSize(renderer_, &outputW_, &outputH_);
-    Letterbox box = Fit(static_cast<float>(outputW_), static_cast<float>(outputH_));
-    viewport_ = {static_cast<int>(box.X), static_cast<int>(box.Y),
-                 static_cast<int>(std::lround(ScreenWidth * box.Scale)),
-                 static_cast<int>(std::lround(ScreenHeight * box.Scale))};
+    shape_ = ScreenShape::ForOutput(static_cast<float>(outputW_), static_cast<float>(outputH_));
+    ScreenShape::SetCurrent(shape_);
+    // Whole output pixels: the largest box of the screen's shape, centred (all of it from 4:3 to 21:9).
+    int w = std::max(outputW_, 1), h = std::max(outputH_, 1);
+    float fit = std::min(static_cast<float>(w) / shape_.Size.x, static_cast<float>(h) / shape_.Size.y);
+    int boxW = std::min(w, static_cast<int>(std::lround(shape_.Size.x * fit)));
+    int boxH = std::min(h, static_cast<int>(std::lround(shape_.Size.y * fit)));
+    viewport_ = {(w - boxW) / 2, (h - boxH) / 2, boxW, boxH};
     // The viewport is taken in output pixels only while the scale is 1.
     SDL_RenderSetScale(renderer_, 1, 1);
     SDL_RenderSetViewport(renderer_, &viewport_);
-    SDL_RenderSetScale(renderer_, static_cast<float>(viewport_.w) / ScreenWidth,
-                       static_cast<float>(viewport_.h) / ScreenHeight);
-    scale_ = static_cast<float>(viewport_.h) / ScreenHeight;
+    SDL_RenderSetScale(renderer_, ScaleX(), ScaleY());
+    scale_ = ScaleY();
 }
 
 int RenderDevice::AddPage(SDL_Surface* surface) {
@@ -148,15 +153,15 @@ int RenderDevice::TextRenders() const { return text_ ? text_->Renders() : 0; }
 void RenderDevice::BeginFrame(Color clear) {
     stats_ = {};
     clips_.clear();
-    UpdateLetterbox();
+    FitOutput();
     SDL_RenderSetClipRect(renderer_, nullptr);
-    // Clearing ignores the viewport: the bars go black, the screen gets the clear colour.
+    // Clearing ignores the viewport: bars, where there are any, go black.
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_Color c = ToSdl(clear);
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, 255);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_FRect all{0, 0, ScreenWidth, ScreenHeight};
+    SDL_FRect all{0, 0, shape_.Size.x, shape_.Size.y};
     SDL_RenderFillRectF(renderer_, &all);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
@@ -175,7 +180,7 @@ void RenderDevice::EndFrame() {
 }
 
 void RenderDevice::WriteScreenshot() {
-    // Reading without a rectangle reads the viewport: the screen without the bars.
+    // Reading without a rectangle reads the viewport: the screen, without any bars.
     SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, viewport_.w, viewport_.h, 32, SDL_PIXELFORMAT_ABGR8888);
     screenshotOk_ =
         shot && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ABGR8888, shot->pixels, shot->pitch) == 0 &&
@@ -196,7 +201,7 @@ void RenderDevice::Batch(SDL_Texture* texture, const Vec2 (&corners)[4], const S
     int base = static_cast<int>(vertices_.size());
     SDL_Color colour = ToSdl(tint);
     for (int i = 0; i < 4; ++i) {
-        vertices_.push_back({{corners[i].x, ScreenHeight - corners[i].y}, colour, uv[i]});
+        vertices_.push_back({{corners[i].x, shape_.Size.y - corners[i].y}, colour, uv[i]});
     }
     if (!software_) {
         for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
@@ -205,7 +210,7 @@ void RenderDevice::Batch(SDL_Texture* texture, const Vec2 (&corners)[4], const S
     // The software renderer blits two triangles that form an axis-aligned rectangle and
     // mirrors them when the image is quarter-turned; a centre vertex keeps them triangles.
     Vec2 c = (corners[0] + corners[2]) / 2;
-    vertices_.push_back({{c.x, ScreenHeight - c.y}, colour, {(uv[0].x + uv[2].x) / 2, (uv[0].y + uv[2].y) / 2}});
+    vertices_.push_back({{c.x, shape_.Size.y - c.y}, colour, {(uv[0].x + uv[2].x) / 2, (uv[0].y + uv[2].y) / 2}});
     for (int i : {4, 0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0}) indices_.push_back(base + i);
 }
 
@@ -258,11 +263,11 @@ bool RenderDevice::SoftwareCopy(SDL_Texture* texture, const Vec2 (&corners)[4], 
 // Software copies truncate a rectangle's position and size separately, so both are given as
 // whole output pixels plus a quarter, which keeps neighbouring rectangles free of cracks.
 RenderDevice::CopyTarget RenderDevice::UprightTarget(const Vec2 (&corners)[4]) const {
-    float sx = static_cast<float>(viewport_.w) / ScreenWidth, sy = static_cast<float>(viewport_.h) / ScreenHeight;
+    float sx = ScaleX(), sy = ScaleY();
     float left = std::round(std::min(corners[0].x, corners[1].x) * sx);
     float right = std::round(std::max(corners[0].x, corners[1].x) * sx);
-    float top = std::round((ScreenHeight - std::max(corners[0].y, corners[3].y)) * sy);
-    float bottom = std::round((ScreenHeight - std::min(corners[0].y, corners[3].y)) * sy);
+    float top = std::round((shape_.Size.y - std::max(corners[0].y, corners[3].y)) * sy);
+    float bottom = std::round((shape_.Size.y - std::min(corners[0].y, corners[3].y)) * sy);
     if (right <= left || bottom <= top) return {};
     int flip =
         (corners[1].x < corners[0].x ? SDL_FLIP_HORIZONTAL : 0) | (corners[3].y < corners[0].y ? SDL_FLIP_VERTICAL : 0);
@@ -272,12 +277,12 @@ RenderDevice::CopyTarget RenderDevice::UprightTarget(const Vec2 (&corners)[4]) c
 }
 
 // The image's up axis gives the turn; a mirrored image is flipped before it is turned.
-RenderDevice::CopyTarget RenderDevice::TurnedTarget(const Vec2 (&corners)[4]) {
+RenderDevice::CopyTarget RenderDevice::TurnedTarget(const Vec2 (&corners)[4]) const {
     Vec2 ex = corners[1] - corners[0], ey = corners[3] - corners[0];
     Vec2 c = (corners[0] + corners[2]) / 2;
     float w = ex.Length(), h = ey.Length();
     bool mirrored = ex.x * ey.y - ex.y * ey.x < 0;
-    return {{c.x - w / 2, ScreenHeight - c.y - h / 2, w, h},
+    return {{c.x - w / 2, shape_.Size.y - c.y - h / 2, w, h},
             90 - std::atan2(ey.y, ey.x) * RadToDeg,
             mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE};
 }
@@ -287,7 +292,7 @@ RenderDevice::CopyTarget RenderDevice::TurnedTarget(const Vec2 (&corners)[4]) {
 // neighbours, take a pixel more or less of the image (the atlas padding is there for that);
 // turned ones, which stand alone, change size by under a pixel about their centre.
 void RenderDevice::MatchSourceAndTarget(SDL_Texture* texture, SDL_Rect& src, CopyTarget& target, bool upright) const {
-    float sx = static_cast<float>(viewport_.w) / ScreenWidth, sy = static_cast<float>(viewport_.h) / ScreenHeight;
+    float sx = ScaleX(), sy = ScaleY();
     float w = target.Dst.w * sx, h = target.Dst.h * sy;
     if (std::abs(w - static_cast<float>(src.w)) > 1 || std::abs(h - static_cast<float>(src.h)) > 1) return;
     if (upright) {
@@ -321,7 +326,7 @@ const SDL_Surface* RenderDevice::PixelsOf(SDL_Texture* texture) const {
 }
 
 SDL_Rect RenderDevice::OutputPixels(const SDL_FRect& d) const {
-    float sx = static_cast<float>(viewport_.w) / ScreenWidth, sy = static_cast<float>(viewport_.h) / ScreenHeight;
+    float sx = ScaleX(), sy = ScaleY();
     return {viewport_.x + static_cast<int>(d.x * sx), viewport_.y + static_cast<int>(d.y * sy),
             static_cast<int>(d.w * sx), static_cast<int>(d.h * sy)};
 }
@@ -331,7 +336,7 @@ SDL_Rect RenderDevice::OutputClip() const {
     if (clips_.empty()) return viewport_;
     SDL_Rect logical;
     SDL_RenderGetClipRect(renderer_, &logical);
-    float sx = static_cast<float>(viewport_.w) / ScreenWidth, sy = static_cast<float>(viewport_.h) / ScreenHeight;
+    float sx = ScaleX(), sy = ScaleY();
     SDL_Rect clip{viewport_.x + static_cast<int>(logical.x * sx), viewport_.y + static_cast<int>(logical.y * sy),
                   static_cast<int>(std::ceil(logical.w * sx)), static_cast<int>(std::ceil(logical.h * sy))};
     SDL_IntersectRect(&clip, &viewport_, &clip);
@@ -414,7 +419,7 @@ void RenderDevice::DrawText(uint64_t cacheKey, const std::vector<TextRun>& runs,
                                                      : rect.y + h;
     // Whole output pixels keep the glyphs as sharp as they were rasterised.
     auto snap = [this](float v) { return std::round(v * scale_) / scale_; };
-    SDL_FRect dst{snap(x), snap(ScreenHeight - top), w, h};
+    SDL_FRect dst{snap(x), snap(shape_.Size.y - top), w, h};
     SDL_Color c = ToSdl(colour);
     if (capture_) Record({.Texture = block.Texture, .Src = {0, 0, block.W, block.H}, .Dst = dst, .Tint = c});
     ++stats_.DrawCalls;
@@ -460,8 +465,8 @@ void RenderDevice::ApplyClip() {
     }
     const Rect& r = clips_.back();
     int x0 = static_cast<int>(std::lround(r.x)), x1 = static_cast<int>(std::lround(r.x + r.w));
-    int y0 = static_cast<int>(std::lround(ScreenHeight - r.y - r.h)),
-        y1 = static_cast<int>(std::lround(ScreenHeight - r.y));
+    int y0 = static_cast<int>(std::lround(shape_.Size.y - r.y - r.h)),
+        y1 = static_cast<int>(std::lround(shape_.Size.y - r.y));
     SDL_Rect clip{x0, y0, std::max(x1 - x0, 1), std::max(y1 - y0, 1)};
     if (capture_) Record({.What = DrawRecord::Kind::Clip, .Src = clip});
     SDL_RenderSetClipRect(renderer_, &clip);

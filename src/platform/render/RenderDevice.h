@@ -1,4 +1,4 @@
-// The window (or an off-screen surface), the letterboxed 1920 x 1080 screen and batched drawing.
+// The window (or an off-screen surface), the logical screen that fills it, and batched drawing.
 #pragma once
 
 #include <memory>
@@ -8,6 +8,7 @@
 #include <SDL2/SDL.h>
 
 #include "platform/render/Painter.h"
+#include "platform/render/ScreenShape.h"
 
 namespace hd {
 
@@ -47,9 +48,6 @@ struct DrawRecord {
 
 class RenderDevice : public Painter {
 public:
-    static constexpr float ScreenWidth = 1920;
-    static constexpr float ScreenHeight = 1080;
-
     RenderDevice();
     ~RenderDevice() override;
     RenderDevice(const RenderDevice&) = delete;
@@ -60,7 +58,13 @@ public:
     bool IsOpen() const { return renderer_ != nullptr; }
     void ToggleFullscreen();
 
-    // Window coordinates (points, y down) or 0..1 of the window, to logical screen units (y up).
+    // Takes the output's present size and shape; drawing does it at every frame, input when the
+    // window changes size, so that touches and drawing always share one mapping.
+    void FitOutput();
+    const ScreenShape& Shape() const { return shape_; }
+    // Window coordinates (points, y down), or 0..1 of the screen's own area as SDL gives touch
+    // events (all of the window from 4:3 to 21:9, the part between the bars beyond), to logical
+    // screen units (y up).
     Vec2 WindowToScreen(int windowX, int windowY) const;
     Vec2 NormalizedToScreen(float nx, float ny) const;
     // Output pixels per logical unit.
@@ -109,7 +113,9 @@ private:
         SDL_Surface* Pixels;  // off-screen only: copied from by hand, see SoftwareCopy
     };
     Vec2 WindowSize() const;
-    void UpdateLetterbox();
+    // Output pixels per logical unit across and up: equal but for rounding to whole pixels.
+    float ScaleX() const { return static_cast<float>(viewport_.w) / shape_.Size.x; }
+    float ScaleY() const { return static_cast<float>(viewport_.h) / shape_.Size.y; }
     void Batch(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint (&uv)[4], Color tint, bool joined);
     // Where a software copy goes: a rectangle in screen units (y down), turned about its centre.
     struct CopyTarget {
@@ -120,7 +126,7 @@ private:
     bool SoftwareCopy(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint (&uv)[4], Color tint,
                       bool joined);
     CopyTarget UprightTarget(const Vec2 (&corners)[4]) const;
-    static CopyTarget TurnedTarget(const Vec2 (&corners)[4]);
+    CopyTarget TurnedTarget(const Vec2 (&corners)[4]) const;
     static SDL_Rect SourceRect(SDL_Texture* texture, const SDL_FPoint (&uv)[4]);
     void MatchSourceAndTarget(SDL_Texture* texture, SDL_Rect& src, CopyTarget& target, bool upright) const;
     const SDL_Surface* PixelsOf(SDL_Texture* texture) const;
@@ -138,7 +144,9 @@ private:
     bool videoInit_ = false;
     bool software_ = false;
     int outputW_ = 0, outputH_ = 0;
-    SDL_Rect viewport_{};
+    int windowedW_ = 0, windowedH_ = 0;  // the window's size out of full screen
+    SDL_Rect viewport_{0, 0, 1920, 1080};
+    ScreenShape shape_;
     float scale_ = 1;
     std::vector<Page> pages_;
     std::unique_ptr<TextCache> text_;

@@ -50,7 +50,7 @@ Vec2 Renderer::Placement::ToLocal(Vec2 world) const {
 }
 
 Vec2 Renderer::View::ToScreen(Vec2 world) const {
-    return Vec2{RenderDevice::ScreenWidth / 2, RenderDevice::ScreenHeight / 2} + (world - Camera) * PixelsPerUnit;
+    return ScreenShape::Current().Size / 2 + (world - Camera) * PixelsPerUnit;
 }
 
 void Renderer::Draw() {

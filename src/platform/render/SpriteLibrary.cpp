@@ -101,7 +101,7 @@ std::vector<Entry> ReadEntries(const json& manifest, const std::filesystem::path
 // little above the manifest's. Never above the manifest's own size at a 1080-line output.
 void FitToOutput(std::vector<Entry>& entries, float outputScale) {
     float s = std::min(outputScale, 1.0f);
-    constexpr float FieldDensity = RenderDevice::ScreenHeight / (2 * Camera::DefaultOrthographicSize);
+    constexpr float FieldDensity = ScreenShape::ReferenceHeight / (2 * Camera::DefaultOrthographicSize);
     for (Entry& e : entries) {
         float density = static_cast<float>(e.PxW) / std::max(e.Meta.Size.x, 1e-6f);
         float towards = density < 8 ? 1 / density : FieldDensity / density;

@@ -5,6 +5,7 @@ target_sources(platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Camera.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RenderDevice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Renderer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenShape.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SpriteLibrary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SoftwareBlit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SpriteRenderer.cpp

@@ -7,13 +7,17 @@
 
 namespace hd {
 
-// On joining a live world it gives its object a RectTransform of 1920 x 1080 with pivot (0, 0)
-// at (0, 0) (adding one if the object has none), so canvas units are screen units.
+// On joining a live world it gives its object a RectTransform with pivot (0, 0) at (0, 0) over
+// the whole screen (adding one if the object has none), so canvas units are screen units:
+// 1920 x 1080 at 16:9, 2520 x 1080 at 21:9, 1920 x 1440 at 4:3.
 class Canvas : public ComponentBase<Canvas> {
 public:
-    static constexpr float Width = 1920, Height = 1080;
-
     int SortOrder = 0;
+
+    // Follows a change of the screen's shape: the canvas takes the new size and every widget
+    // under it keeps its anchored position, so it stays where its anchors put it.
+    void Fit();
+    static void FitAll();
 
     void Attached() override;
     void Detached() override;

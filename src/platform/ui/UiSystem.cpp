@@ -73,6 +73,8 @@ const WidgetStep* FindWidget(const std::vector<WidgetStep>& steps, const SceneOb
 }  // namespace
 
 void UiSystem::RouteInput() {
+    // The window may have changed shape since the last frame: presses land on the new layout.
+    Canvas::FitAll();
     const Input& input = Input::Current();
     // Ups first: a finger may lift and land again within one frame.
     for (const TouchEdge& up : input.Ups()) Lift(up);
@@ -138,6 +140,7 @@ void UiSystem::Drag(const std::vector<Touch>& touches) {
 }
 
 void UiSystem::Paint(Painter& painter) {
+    Canvas::FitAll();
     for (const Canvas* canvas : Canvas::TakeJoined()) PrepareTexts(painter, canvas->Object());
     std::vector<WidgetStep> steps = WalkWidgets();
     for (const WidgetStep& s : steps) {

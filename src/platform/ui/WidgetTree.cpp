@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/render/ScreenShape.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectMask.h"
 
@@ -34,7 +35,8 @@ std::vector<WidgetStep> WalkWidgets() {
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](const Canvas* a, const Canvas* b) { return a->SortOrder < b->SortOrder; });
     std::vector<WidgetStep> steps;
-    for (Canvas* c : canvases) Walk(c->Object(), {0, 0, Canvas::Width, Canvas::Height}, steps);
+    Vec2 screen = ScreenShape::Current().Size;
+    for (Canvas* c : canvases) Walk(c->Object(), {0, 0, screen.x, screen.y}, steps);
     return steps;
 }
 

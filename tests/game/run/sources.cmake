@@ -4,4 +4,5 @@ target_sources(game_tests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SpawningTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DeathTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AbilityTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PauseReviveTest.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/PauseReviveTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowShapesTest.cpp)

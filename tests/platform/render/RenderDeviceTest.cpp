@@ -1,4 +1,4 @@
-// Drawing on a headless device, read back from its surface: sprites, clips, text, letterbox, PNGs.
+// Drawing on a headless device, read back from its surface: sprites, clips, text, screen shapes, PNGs.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL_image.h>
@@ -202,32 +202,70 @@ TEST_F(RenderDeviceTest, WrappingBreaksLinesAtTheRectWidth) {
     EXPECT_NEAR(wrapped.y + wrapped.h / 2, rect.y + rect.h / 2, 12) << "centred vertically as a block";
 }
 
-TEST(RenderDeviceLetterbox, WindowPointsMapThroughTheBarsAndDrawingStaysInside) {
-    RenderDevice device;
-    ASSERT_TRUE(device.Open({.Headless = true, .Width = 1000, .Height = 1000}));
-    // 1920 x 1080 shrinks to 1000 x 562.5, centred: bars 218.75 high above and below.
+// The logical screen holds 1920 x 1080 and grows on its long side to fill the output from 4:3
+// to 21:9: points of the output map to it and drawing reaches every edge. Beyond that range the
+// nearest shape sits centred between black bars, and nothing is drawn on them.
+TEST(RenderDeviceShapes, TheScreenFillsTheOutputFromFourByThreeToTwentyOneByNine) {
     struct Case {
-        float Nx, Ny;
+        int W, H;
         Vec2 Screen;
+        SDL_Rect Box;  // output pixels the screen covers
     };
-    for (const Case& c : {Case{0.5f, 0.5f, {960, 540}}, Case{0, 0.21875f, {0, 1080}}, Case{1, 0.78125f, {1920, 0}},
-                          Case{0.25f, 0.5f, {480, 540}}}) {
-        Vec2 s = device.NormalizedToScreen(c.Nx, c.Ny);
-        EXPECT_NEAR(s.x, c.Screen.x, 0.01f) << c.Nx << "," << c.Ny;
-        EXPECT_NEAR(s.y, c.Screen.y, 0.01f) << c.Nx << "," << c.Ny;
-    }
-    Vec2 w = device.WindowToScreen(250, 500);
-    EXPECT_NEAR(w.x, 480, 0.01f);
-    EXPECT_NEAR(w.y, 540, 0.01f);
+    for (const Case& c : {Case{1024, 768, {1920, 1440}, {0, 0, 1024, 768}},
+                          Case{1280, 720, {1920, 1080}, {0, 0, 1280, 720}},
+                          Case{1280, 590, {2343.05f, 1080}, {0, 0, 1280, 590}},
+                          Case{1260, 540, {2520, 1080}, {0, 0, 1260, 540}},
+                          Case{1280, 360, {2520, 1080}, {220, 0, 840, 360}},
+                          Case{800, 1000, {1920, 1440}, {0, 200, 800, 600}}}) {
+        SCOPED_TRACE(testing::Message() << c.W << "x" << c.H);
+        RenderDevice device;
+        ASSERT_TRUE(device.Open({.Headless = true, .Width = c.W, .Height = c.H}));
+        const ScreenShape& shape = device.Shape();
+        EXPECT_NEAR(shape.Size.x, c.Screen.x, 0.05f);
+        EXPECT_NEAR(shape.Size.y, c.Screen.y, 0.05f);
+        EXPECT_EQ(ScreenShape::Current().Size.x, shape.Size.x) << "what cameras and canvases read";
+        EXPECT_NEAR(device.OutputScale(), static_cast<float>(c.Box.h) / shape.Size.y, 1e-4f);
 
-    device.BeginFrame({0, 0, 0, 1});
-    device.DrawRect({-500, -500, 3000, 3000}, {1, 1, 1, 1});
-    device.EndFrame();
-    SDL_Surface* s = device.HeadlessSurface();
-    EXPECT_EQ(test::RawPixel(s, 500, 100), Black) << "the top bar stays black";
-    EXPECT_EQ(test::RawPixel(s, 500, 900), Black) << "the bottom bar stays black";
-    EXPECT_EQ(test::RawPixel(s, 0, 220), White);
-    EXPECT_EQ(test::RawPixel(s, 999, 780), White);
+        Vec2 centre = device.NormalizedToScreen(0.5f, 0.5f), corner = device.NormalizedToScreen(1, 0);
+        EXPECT_NEAR(centre.x, shape.Size.x / 2, 0.01f);
+        EXPECT_NEAR(centre.y, shape.Size.y / 2, 0.01f);
+        EXPECT_NEAR(corner.x, shape.Size.x, 0.01f);
+        EXPECT_NEAR(corner.y, shape.Size.y, 0.01f);
+        Vec2 left = device.WindowToScreen(c.Box.x, c.Box.y + c.Box.h / 2);
+        EXPECT_NEAR(left.x, 0, 0.01f);
+        EXPECT_NEAR(left.y, shape.Size.y / 2, 1);
+
+        // A square in each corner of the screen lands in that corner of the box; a rectangle far
+        // larger than the screen leaves the bars black.
+        device.BeginFrame({0, 0, 0, 1});
+        const float side = 100;
+        for (Vec2 at : {Vec2{0, 0}, Vec2{shape.Size.x - side, 0}, Vec2{0, shape.Size.y - side},
+                        Vec2{shape.Size.x - side, shape.Size.y - side}}) {
+            device.DrawRect({at.x, at.y, side, side}, {1, 1, 1, 1});
+        }
+        device.EndFrame();
+        SDL_Surface* s = device.HeadlessSurface();
+        int x0 = c.Box.x, y0 = c.Box.y, x1 = c.Box.x + c.Box.w - 1, y1 = c.Box.y + c.Box.h - 1;
+        for (auto [x, y] : {std::pair{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}}) {
+            EXPECT_EQ(test::RawPixel(s, x, y), White) << "box corner " << x << "," << y;
+        }
+        int inset = static_cast<int>(side * device.OutputScale()) + 2;
+        EXPECT_EQ(test::RawPixel(s, x0 + inset, y0 + inset), Black);
+        EXPECT_EQ(test::RawPixel(s, x1 - inset, y1 - inset), Black);
+
+        device.BeginFrame({0, 0, 1, 1});
+        device.DrawRect({-5000, -5000, 10000, 10000}, {1, 1, 1, 1});
+        device.EndFrame();
+        EXPECT_EQ(test::RawPixel(s, x0, y0), White);
+        if (x0 > 0) {
+            EXPECT_EQ(test::RawPixel(s, x0 - 1, c.H / 2), Black) << "the left bar";
+            EXPECT_EQ(test::RawPixel(s, x1 + 1, c.H / 2), Black) << "the right bar";
+        }
+        if (y0 > 0) {
+            EXPECT_EQ(test::RawPixel(s, c.W / 2, y0 - 1), Black) << "the top bar";
+            EXPECT_EQ(test::RawPixel(s, c.W / 2, y1 + 1), Black) << "the bottom bar";
+        }
+    }
 }
 
 TEST_F(RenderDeviceTest, ScreenshotIsWrittenAsPngOfTheOutputSize) {
@@ -254,13 +292,14 @@ TEST(RenderDeviceWindow, OpensAWindowOnTheDummyDriverAndMapsItsPoints) {
     SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
     test::TempAssets assets("window");
     RenderDevice device;
-    ASSERT_TRUE(device.Open({.Width = 1000, .Height = 1000}));
+    ASSERT_TRUE(device.Open({.Width = 1560, .Height = 720}));
     EXPECT_EQ(device.HeadlessSurface(), nullptr);
-    Vec2 centre = device.WindowToScreen(500, 500);
-    EXPECT_NEAR(centre.x, 960, 0.01f);
+    // 19.5:9: the screen is 2340 x 1080 and fills the window.
+    Vec2 centre = device.WindowToScreen(780, 360);
+    EXPECT_NEAR(centre.x, 1170, 0.01f);
     EXPECT_NEAR(centre.y, 540, 0.01f);
-    Vec2 corner = device.NormalizedToScreen(1, 0.78125f);
-    EXPECT_NEAR(corner.x, 1920, 0.01f);
+    Vec2 corner = device.NormalizedToScreen(1, 1);
+    EXPECT_NEAR(corner.x, 2340, 0.01f);
     EXPECT_NEAR(corner.y, 0, 0.01f);
     std::string path = (assets.Folder() / "window.png").string();
     device.RequestScreenshot(path);
@@ -269,9 +308,9 @@ TEST(RenderDeviceWindow, OpensAWindowOnTheDummyDriverAndMapsItsPoints) {
     ASSERT_TRUE(device.LastScreenshotOk());
     SDL_Surface* png = IMG_Load(path.c_str());
     ASSERT_NE(png, nullptr);
-    EXPECT_EQ(png->w, 1000) << "the screen without the bars";
-    EXPECT_EQ(png->h, 563);
-    EXPECT_EQ(test::RawPixel(png, 500, 280), Red);
+    EXPECT_EQ(png->w, 1560) << "the whole window";
+    EXPECT_EQ(png->h, 720);
+    for (auto [x, y] : {std::pair{0, 360}, {1559, 360}, {780, 0}, {780, 719}}) EXPECT_EQ(test::RawPixel(png, x, y), Red);
     SDL_FreeSurface(png);
 }
 

@@ -81,11 +81,11 @@ inline Rgb RawPixel(const SDL_Surface* s, int x, int y) {
     return {r, g, b};
 }
 
-// The output pixel under a logical screen point (y up) of a 16:9 headless device.
+// The output pixel under a logical screen point (y up) of a headless device.
 inline Rgb PixelAt(const RenderDevice& device, float screenX, float screenY) {
     float scale = device.OutputScale();
     return RawPixel(device.HeadlessSurface(), static_cast<int>(screenX * scale),
-                    static_cast<int>((RenderDevice::ScreenHeight - screenY) * scale));
+                    static_cast<int>((device.Shape().Size.y - screenY) * scale));
 }
 
 inline Rgb ToRgb(Color c) {

@@ -1,8 +1,10 @@
 // Manifest reading, rasterising into atlas pages and the packing underneath.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "platform/render/Atlas.h"
@@ -182,6 +184,40 @@ TEST(ShelfPacker, PlacesPaddedImagesApartWithinPagesAndOpensNewPages) {
         }
     }
     EXPECT_EQ(packer.Insert(300, 10).Page, -1) << "an image larger than a page has no place";
+}
+
+// The ground is drawn as tiles that meet edge to edge; at an output scale that does not size the
+// tile's raster exactly, its last row or column used to come out partly transparent, a thin dark
+// seam across the field (1024 x 768, 1024 x 576). Every row and column of the drawn tiles is
+// as bright as grass, at every shape and scale.
+TEST(SpriteLibraryOutput, TheGroundTileIsOpaqueToItsEdgesAtEveryOutputSize) {
+    for (auto [w, h] : {std::pair{1024, 768}, {1024, 576}, {1280, 590}, {1280, 720}, {1260, 540}, {1280, 960}}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        RenderDevice device;
+        ASSERT_TRUE(device.Open({.Headless = true, .Width = w, .Height = h}));
+        ASSERT_TRUE(SpriteLibrary::Load(std::string(HD_ASSET_DIR) + "/sprites/manifest.json", &device));
+        const Sprite* tile = SpriteLibrary::Find("ground_tile");
+        ASSERT_NE(tile, nullptr);
+        // Tiles at their raster size, a whole tile apart, over black.
+        float tw = static_cast<float>(tile->W) / device.OutputScale();
+        float th = static_cast<float>(tile->H) / device.OutputScale();
+        device.BeginFrame({0, 0, 0, 1});
+        for (int j = 0; j < 4; ++j) {
+            for (int i = 0; i < 5; ++i) {
+                Vec2 at{static_cast<float>(i) * tw, static_cast<float>(j) * th};
+                Vec2 corners[4] = {at, at + Vec2{tw, 0}, at + Vec2{tw, th}, at + Vec2{0, th}};
+                device.DrawQuad(*tile, corners, {}, {1, 1, 1, 1}, true);
+            }
+        }
+        device.EndFrame();
+        SDL_Surface* s = device.HeadlessSurface();
+        int darkest = 255;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; x += 3) darkest = std::min(darkest, test::RawPixel(s, x, y).G);
+        }
+        EXPECT_GT(darkest, 70) << "no seam: grass is never this dark";
+        SpriteLibrary::Clear();
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "UiTestKit.h"
+#include "platform/render/ScreenShape.h"
 
 namespace hd {
 namespace {
@@ -71,6 +72,50 @@ TEST_F(RectTransformTest, WorldRectFollowsTheParentChainsPositionAndScale) {
     panel->Get<RectTransform>()->SetAnchoredPosition({100, -40});
     EXPECT_EQ(Format(rect.WorldRect()), "1130,535,25,10");
     EXPECT_EQ(rect.Size(), Vec2(50, 20)) << "size is unscaled";
+}
+
+// A window that changes shape (a phone turned, F11): the canvas takes the new widget area and
+// every widget stays where its anchors put it, nested and stretched ones included.
+TEST_F(RectTransformTest, ANewScreenShapeKeepsEveryWidgetOnItsAnchors) {
+    auto add = [&](const char* name, SceneObject* parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot, Vec2 size,
+                   Vec2 anchored) -> RectTransform& {
+        auto& rect = world.Create(name, parent).Add<RectTransform>();
+        rect.AnchorMin = anchorMin;
+        rect.AnchorMax = anchorMax;
+        rect.Pivot = pivot;
+        rect.SizeDelta = size;
+        rect.SetAnchoredPosition(anchored);
+        return rect;
+    };
+    RectTransform& corner = add("bottom right", canvas, {1, 0}, {1, 0}, {0.5f, 0.5f}, {220, 220}, {-260, 280});
+    RectTransform& full = add("full", canvas, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    RectTransform& inFull =
+        add("bottom left in full", &full.Object(), {0, 0}, {0, 0}, {0.5f, 0.5f}, {280, 280}, {450, 450});
+    RectTransform& away = add("pushed aside", canvas, {0, 0}, {1, 1}, {0, 0}, {0, 0}, {-2000, 0});
+    RectTransform& inAway =
+        add("centre of pushed", &away.Object(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {420, 120}, {230, -180});
+    struct Case {
+        float W, H;
+        const char *Screen, *Corner, *Panel, *InFull, *Away, *InAway;
+    };
+    for (const Case& c : {Case{2520, 1080, "0,0,2520,1080", "2150,170,220,220", "1060,440,400,200", "310,310,280,280",
+                               "-2000,0,2520,1080", "-720,300,420,120"},
+                          Case{1920, 1440, "0,0,1920,1440", "1550,170,220,220", "760,620,400,200", "310,310,280,280",
+                               "-2000,0,1920,1440", "-1020,480,420,120"},
+                          Case{1920, 1080, "0,0,1920,1080", "1550,170,220,220", "760,440,400,200", "310,310,280,280",
+                               "-2000,0,1920,1080", "-1020,300,420,120"}}) {
+        SCOPED_TRACE(testing::Message() << c.W << "x" << c.H);
+        ScreenShape::SetCurrent(ScreenShape::ForOutput(c.W, c.H));
+        Canvas::FitAll();
+        EXPECT_EQ(Format(canvas->Get<RectTransform>()->WorldRect()), c.Screen);
+        EXPECT_EQ(Format(corner.WorldRect()), c.Corner) << "the same distance from the bottom-right corner";
+        EXPECT_EQ(Format(panel->Get<RectTransform>()->WorldRect()), c.Panel) << "centred";
+        EXPECT_EQ(Format(full.WorldRect()), c.Screen);
+        EXPECT_EQ(Format(inFull.WorldRect()), c.InFull);
+        EXPECT_EQ(Format(away.WorldRect()), c.Away) << "still anchored bottom-left at -2000";
+        EXPECT_EQ(Format(inAway.WorldRect()), c.InAway);
+    }
+    ScreenShape::SetCurrent({});
 }
 
 }  // namespace
