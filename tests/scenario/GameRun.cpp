@@ -57,7 +57,7 @@ GameRun GameRunner::Run(const std::string& script, const std::vector<std::string
         std::ofstream(file) << script;
         command += " --input " + Quote(file.string());
     }
-    for (const std::string& arg : extra) command += " " + Quote(arg);
+    for (const std::string& arg : extra) (command += ' ') += Quote(arg);
     command += " 2>" + Quote(errors.string()) + " >/dev/null";
     GameRun run;
     int raw = std::system(command.c_str());
