@@ -58,7 +58,7 @@ GameRunner::Started GameRunner::Start(const std::string& script, const std::vect
         std::ofstream(file) << script;
         command += " --input " + Quote(file.string());
     }
-    for (const std::string& arg : extra) command += " " + Quote(arg);
+    for (const std::string& arg : extra) (command += ' ') += Quote(arg);
     command += " 2>" + Quote(errors.string()) + " >/dev/null";
     // exec: the child is the game itself, so that signals reach it.
     pid_t pid = ::fork();

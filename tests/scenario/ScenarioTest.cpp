@@ -90,7 +90,37 @@ INSTANTIATE_TEST_SUITE_P(
                       BadStart{{"--input", "/no/such/script.txt"}, "", "/no/such/script.txt"},
                       BadStart{{}, "on load\n0.5 jump high\n", "line 2"},
                       BadStart{{}, "on load\n0.5 press Canvas/Main/Nowhere\n", "Canvas/Main/Nowhere"},
-                      BadStart{{}, "on load\n0.5 press Canvas/Shop/Back\n", "Canvas/Shop/Back"}));
+                      BadStart{{}, "on load\n0.5 press Canvas/Shop/Back\n", "Canvas/Shop/Back"},
+                      // Outputs that cannot be written, found at the end of the run.
+                      BadStart{{"--frames", "5", "--dump-profile", "/no/such/folder/profile.json"}, "",
+                               "/no/such/folder/profile.json"},
+                      BadStart{{"--frames", "5", "--dump-profile", "/dev/full"}, "", "/dev/full"},
+                      BadStart{{"--frames", "5", "--trace", "/dev/full"}, "", "/dev/full"},
+                      BadStart{{"--frames", "5", "--frame-times", "/dev/full"}, "", "/dev/full"},
+                      BadStart{{}, "0.1 screenshot /no/such/folder/shot.png\n0.2 quit\n", "/no/such/folder/shot.png"},
+                      // Input files that are not scripts: the frame limit ends a run that takes them for one.
+                      BadStart{{"--frames", "5", "--input", "/usr"}, "", "/usr"},
+                      BadStart{{"--frames", "5", "--input", "/proc/self/mem"}, "", "/proc/self/mem"},
+                      BadStart{{"--frames", "5", "--input", "/dev/zero"}, "", "/dev/zero"},
+                      // Not UTF-8: the trace line of the failed press must still be written.
+                      BadStart{{}, "0.1 press Canvas/Main/\xff\n", "Canvas/Main/"},
+                      BadStart{{"--fixed-dt", "1e-320"}, "", "--fixed-dt"},
+                      BadStart{{"--window", "16384x16384"}, "", "--window"}));
+
+TEST(ScenarioTest, ADataFolderPathThatIsNotUtf8IsTracedAndTheExitSaveHappens) {
+    GameRunner runner;
+    const std::filesystem::path data = runner.Dir() / "data\xff";
+    std::filesystem::create_directories(data);
+    // An unreadable save, so that an error event names the folder.
+    std::ofstream(data / "HarrowduskSaveTest4.dat") << "not a profile";
+    GameRun run = runner.Run("on load\n0.5 quit\n", {"--services", "offline", "--data-dir", data.string()});
+    ASSERT_EQ(run.Status, 0) << run.Errors;
+    ASSERT_FALSE(run.All("error").empty());
+    EXPECT_NE(run.All("error")[0]["what"].get<std::string>().find("data\uFFFD"), std::string::npos)
+        << "the byte becomes U+FFFD";
+    EXPECT_EQ(run.All("save").size(), 1u);
+    EXPECT_EQ(run.Sequence().back(), "quit");
+}
 
 }  // namespace
 }  // namespace hd

@@ -350,7 +350,10 @@ TEST(LocalFileTest, ASaveThatCannotBeWrittenKeepsTheOldFileAndTheGameGoesOn) {
         t.Profile().Save();
     }
     EXPECT_EQ(FileBytes(LocalPath(t)), before);
-    EXPECT_EQ(t.Count("error"), 1u);
+    std::vector<std::string> errors = t.Names("error", "what");
+    ASSERT_EQ(errors.size(), 2u) << "neither the backup nor the profile was written, and each says so";
+    EXPECT_NE(errors[0].find("no backup of the profile"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("profile not saved"), std::string::npos) << errors[1];
     EXPECT_TRUE(FilesContaining(t, ".tmp").empty()) << "no half-written file is left";
     t.Frames(2);
     EXPECT_EQ(t.Profile().Money, 20);

@@ -115,7 +115,7 @@ TEST(CoinTest, MagnetBonusAddsOneWithItsUpgradeWhileInUse) {
         EXPECT_EQ(q.run->Coins, c.credited);
         std::vector<CoinPickupText*> texts = PickupTexts(q);
         ASSERT_EQ(texts.size(), 1u);
-        EXPECT_EQ(texts[0]->OwnText->Value(), "+" + std::to_string(c.credited));
+        EXPECT_EQ(texts[0]->OwnText->Value(), std::string(1, '+') += std::to_string(c.credited));
     }
 }
 

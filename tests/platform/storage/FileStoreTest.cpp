@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,6 +119,22 @@ TEST_F(FileStoreTest, MoveAsideAndCopyKeepTheContent) {
     EXPECT_EQ(ReadFileLimited(Path("target"), 100), Bytes("broken"));
     EXPECT_FALSE(CopyFileAtomically(Path("absent"), Path("target")));
     EXPECT_EQ(ReadFileLimited(Path("target"), 100), Bytes("broken"));
+}
+
+TEST_F(FileStoreTest, TheSweepRemovesLeftTemporariesButNotOnesBeingWritten) {
+    Put("profile.dat", "kept");
+    Put("profile.dat.tmp-left01", "a killed save");
+    Put("profile.dat.bak.tmp-left02", "a killed backup");
+    Put("profile.dat.tmp-busy01", "another process writing");
+    Put("other.dat.tmp-left03", "not ours");
+    // Held as a writer holds its temporary file until the rename: another open file, so the
+    // sweep's own attempt to lock it fails as it would across processes.
+    int writer = ::open(Path("profile.dat.tmp-busy01").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+    RemoveUnheldTemporaries(folder_, "profile.dat");
+    ::close(writer);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"other.dat.tmp-left03", "profile.dat", "profile.dat.tmp-busy01"}));
 }
 
 TEST_F(FileStoreTest, EnsureFolderCreatesParentsButNotOverAFile) {

@@ -105,7 +105,7 @@ RecordBytes Start(int32_t root = 1) {
 // Class head of `id` with object members m0..m(count-1).
 void ObjectClass(RecordBytes& b, int32_t id, int count) {
     b.U8(5).I32(id).Str("C").I32(count);
-    for (int i = 0; i < count; ++i) b.Str("m" + std::to_string(i));
+    for (int i = 0; i < count; ++i) b.Str(std::string(1, 'm') += std::to_string(i));
     for (int i = 0; i < count; ++i) b.U8(2);
     b.I32(2);
 }

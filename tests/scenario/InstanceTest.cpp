@@ -1,0 +1,143 @@
+// A game that other processes meet: a second instance on its data folder, and the signals
+// that end a run.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "GameRun.h"
+
+namespace hd {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::steady_clock;
+
+// Far beyond a start-up or an exit save; a game still running then counts as hung.
+constexpr std::chrono::seconds Patience{60};
+constexpr std::chrono::milliseconds Poll{20};
+
+// The game without a script or a frame limit: it runs until something ends it.
+class RunningGame {
+public:
+    RunningGame(const fs::path& dir, const fs::path& data, bool headless) : trace_(dir / "running.jsonl") {
+        std::vector<std::string> args{HD_GAME_BINARY, "--data-dir", data.string(), "--services", "offline",
+                                      "--seed", "1", "--mute", "--trace", trace_.string()};
+        if (headless) args.insert(args.begin() + 1, "--headless");
+        pid_ = ::fork();
+        if (pid_ != 0) return;
+        if (!headless) {
+            ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+            ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        }
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(HD_GAME_BINARY, argv.data());
+        ::_exit(127);
+    }
+    ~RunningGame() {
+        if (pid_ > 0) Kill();
+    }
+    RunningGame(const RunningGame&) = delete;
+    RunningGame& operator=(const RunningGame&) = delete;
+
+    bool WaitFor(const std::string& event) const {
+        for (auto end = steady_clock::now() + Patience; steady_clock::now() < end; std::this_thread::sleep_for(Poll)) {
+            for (const auto& e : Events()) {
+                if (e["ev"] == event) return true;
+            }
+        }
+        return false;
+    }
+    void Signal(int signal) const { ::kill(pid_, signal); }
+    // The exit status, or -1 when a signal ended the game or it did not end in time.
+    int Wait() {
+        int status = 0;
+        for (auto end = steady_clock::now() + Patience; steady_clock::now() < end; std::this_thread::sleep_for(Poll)) {
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+        }
+        Kill();
+        return -1;
+    }
+    void Kill() {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    std::vector<nlohmann::json> Events() const {
+        std::vector<nlohmann::json> events;
+        std::ifstream lines(trace_);
+        // A line still being written has no newline yet and is left for the next look.
+        for (std::string line; std::getline(lines, line) && !lines.eof();) events.push_back(nlohmann::json::parse(line));
+        return events;
+    }
+
+private:
+    fs::path trace_;
+    pid_t pid_ = -1;
+};
+
+TEST(InstanceTest, ASecondInstanceOnTheSameFolderStopsAndAKilledOneLeavesItFree) {
+    GameRunner runner;
+    const fs::path data = runner.Dir() / "data";
+    const std::vector<std::string> brief{"--services", "offline", "--frames", "5"};
+    {
+        RunningGame first(runner.Dir(), data, true);
+        ASSERT_TRUE(first.WaitFor("load"));
+        GameRun second = runner.Run("", brief);
+        EXPECT_EQ(second.Status, 2);
+        EXPECT_EQ(std::count(second.Errors.begin(), second.Errors.end(), '\n'), 1) << second.Errors;
+        EXPECT_NE(second.Errors.find("in use by another instance"), std::string::npos) << second.Errors;
+        EXPECT_TRUE(second.All("save").empty()) << "the second instance wrote nothing";
+        first.Kill();
+    }
+    GameRun third = runner.Run("", brief);
+    EXPECT_EQ(third.Status, 0) << "the kernel dropped the killed game's hold: " << third.Errors;
+}
+
+struct StopCase {
+    const char* Name;
+    int Signal;
+    bool Headless;
+};
+
+class StopSignalTest : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StopSignalTest, EndsTheRunAsAQuitDoesWithItsSave) {
+    GameRunner runner;
+    const fs::path data = runner.Dir() / "data";
+    RunningGame game(runner.Dir(), data, GetParam().Headless);
+    ASSERT_TRUE(game.WaitFor("load"));
+    game.Signal(GetParam().Signal);
+    EXPECT_EQ(game.Wait(), 0);
+    std::vector<std::string> names;
+    for (const auto& e : game.Events()) names.push_back(e["ev"]);
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names[names.size() - 2], "save");
+    EXPECT_EQ(names.back(), "quit");
+    EXPECT_TRUE(fs::exists(data / "HarrowduskSaveTest4.dat"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest,
+                         ::testing::Values(StopCase{"TermHeadless", SIGTERM, true}, StopCase{"IntHeadless", SIGINT, true},
+                                           StopCase{"TermInAWindow", SIGTERM, false},
+                                           StopCase{"IntInAWindow", SIGINT, false}),
+                         [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.Name); });
+
+}  // namespace
+}  // namespace hd
