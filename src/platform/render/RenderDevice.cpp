@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "platform/render/SdlColor.h"
 #include "platform/render/SoftwareBlit.h"
@@ -20,6 +21,12 @@ namespace {
 constexpr double TextIdleSeconds = 3;
 
 double Seconds() { return static_cast<double>(SDL_GetTicks64()) / 1000.0; }
+
+std::optional<SDL_Rect> DisplayBoundsOf(int display) {
+    SDL_Rect bounds;
+    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return std::nullopt;
+    return bounds;
+}
 
 }  // namespace
 
@@ -35,12 +42,12 @@ bool RenderDevice::Open(const RenderOptions& options) {
     } else {
         videoInit_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-        if (options.Fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         windowedW_ = options.Width;
         windowedH_ = options.Height;
-        window_ = videoInit_ ? SDL_CreateWindow("Harrowdusk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                                options.Width, options.Height, flags)
-                             : nullptr;
+        SDL_Rect place{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.Width, options.Height};
+        if (options.Fullscreen && videoInit_) place = DisplayBoundsOf(0).value_or(place);
+        window_ = videoInit_ ? SDL_CreateWindow("Harrowdusk", place.x, place.y, place.w, place.h, flags) : nullptr;
+        if (window_ && options.Fullscreen) EnterFullscreen();
         if (window_) {
             renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
             if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -81,10 +88,24 @@ void RenderDevice::Close() {
 // Leaving full screen asks for the window's own size again: not every video driver keeps it.
 void RenderDevice::ToggleFullscreen() {
     if (!window_) return;
-    bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    if (!full) SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    if (full) SDL_SetWindowSize(window_, windowedW_, windowedH_);
+    if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+        SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
+        EnterFullscreen();
+        return;
+    }
+    SDL_SetWindowFullscreen(window_, 0);
+    SDL_SetWindowSize(window_, windowedW_, windowedH_);
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
+// The window is laid over its whole display first: where no window manager applies the
+// full-screen state, that state alone leaves the window at its size, off the display's corner.
+void RenderDevice::EnterFullscreen() {
+    if (std::optional<SDL_Rect> display = DisplayBoundsOf(SDL_GetWindowDisplayIndex(window_))) {
+        SDL_SetWindowPosition(window_, display->x, display->y);
+        SDL_SetWindowSize(window_, display->w, display->h);
+    }
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 Vec2 RenderDevice::WindowSize() const {

@@ -107,6 +107,7 @@ public:
     void PopClip() override;
 
 private:
+    void EnterFullscreen();
     struct Page {
         SDL_Texture* Texture;
         int Width, Height;
