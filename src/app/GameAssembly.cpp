@@ -1,9 +1,12 @@
 // Build order: clock, sound, drawing, assets, services, content, then the frame systems.
 #include "app/GameAssembly.h"
 
+#include "app/Autoplay.h"
 #include "platform/audio/AudioLibrary.h"
 #include "platform/random/Random.h"
 #include "platform/render/SpriteLibrary.h"
+#include "platform/services/LocalServices.h"
+#include "platform/services/ServicesOverlay.h"
 #include "profile/SaveAndLoad.h"
 #include "profile/ServicesCatalogue.h"
 

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/Autoplay.h"
 #include "content/ContentLibrary.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/input/ScriptPlayer.h"
@@ -18,11 +17,14 @@
 #include "platform/render/Renderer.h"
 #include "platform/scene/World.h"
 #include "platform/services/CompletionQueue.h"
-#include "platform/services/LocalServices.h"
-#include "platform/services/ServicesOverlay.h"
 #include "platform/ui/UiSystem.h"
 
 namespace hd {
+
+class Autoplay;
+class GameServices;
+class LocalServices;
+class ServicesOverlay;
 
 struct AssemblyOptions {
     enum class Pixels {
