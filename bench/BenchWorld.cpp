@@ -8,14 +8,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "app/Autoplay.h"
 #include "enemies/Zombie.h"
 #include "pickups/Coin.h"
-#include "platform/audio/AudioLibrary.h"
 #include "platform/random/Random.h"
-#include "platform/render/SpriteLibrary.h"
-#include "profile/SaveAndLoad.h"
 #include "run/PlayerMovementNew.h"
 
 namespace hd {
@@ -25,26 +23,28 @@ BenchWorld& BenchWorld::Shared() {
     return world;
 }
 
-BenchWorld::BenchWorld() {
+HeadlessVideo::HeadlessVideo() {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     IMG_Init(IMG_INIT_PNG);
     TTF_Init();
-    Random::Seed(1);
-    world.GameClock().SetFixedStep(1.0 / 60.0);
-    audio.Open(true);
-    RenderOptions options;
-    options.Headless = true;
-    device.Open(options);
-    renderer = std::make_unique<Renderer>(device);
-    renderer->AddScreenLayer(0, [](Painter& painter) { UiSystem::Paint(painter); });
-    SpriteLibrary::Load(std::string(HD_ASSET_DIR) + "/sprites/manifest.json", &device);
-    AudioLibrary::Load(HD_ASSET_DIR, false);
-    content = std::make_unique<ContentLibrary>();
-    content->RegisterScenes(world);
-    world.AddSystem(&ui);
-    SaveAndLoad::DataFolder = "/tmp";
-    SaveAndLoad::Services = nullptr;
+}
+
+namespace {
+
+AssemblyOptions Assembly() {
+    AssemblyOptions options;
+    options.FixedDt = 1.0 / 60.0;
+    options.Drawing = AssemblyOptions::Pixels::OnRequest;
+    options.Render.Headless = true;
+    options.DataFolder = "/tmp";
+    return options;
+}
+
+}  // namespace
+
+BenchWorld::BenchWorld() : GameAssembly(Assembly()) {
+    if (PixelsFailed()) throw std::runtime_error(std::string("cannot open a renderer: ") + SDL_GetError());
     world.LoadSceneNow(0);
     world.Frame(0);
 }
@@ -73,11 +73,6 @@ void BenchWorld::PlayFor(double seconds, uint64_t seed) {
     world.AddSystem(&player);
     for (double t = 0; t < seconds; t += 1.0 / 60) Logic();
     world.RemoveSystem(&player);
-}
-
-BenchWorld::~BenchWorld() {
-    AudioLibrary::Unload();
-    world.RemoveSystem(&ui);
 }
 
 PlayerMovementNew& BenchWorld::Run() { return *PlayerMovementNew::PlayerVar; }

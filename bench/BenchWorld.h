@@ -6,26 +6,25 @@
 #include <optional>
 #include <utility>
 
-#include "content/ContentLibrary.h"
-#include "platform/audio/AudioDevice.h"
-#include "platform/physics/Physics.h"
-#include "platform/render/RenderDevice.h"
-#include "platform/render/Renderer.h"
-#include "platform/scene/World.h"
-#include "platform/ui/UiSystem.h"
+#include "app/GameAssembly.h"
 
 namespace hd {
 
 class PlayerMovementNew;
 class Coin;
 
-class BenchWorld {
+// SDL's video on the dummy driver, images and text: up before the assembly opens its device.
+struct HeadlessVideo {
+    HeadlessVideo();
+};
+
+// The game as the app assembles it, drawn only when a benchmark asks, without services.
+class BenchWorld : private HeadlessVideo, public GameAssembly {
 public:
     // The one world of the benchmark process: a world must be the current one while it runs.
     static BenchWorld& Shared();
 
     BenchWorld();
-    ~BenchWorld();
 
     // A fresh run in which zombies neither spawn nor end it, with no obstacles: the field
     // holds what the benchmark puts there. Kept until PlayFor, or until coins or effects are
@@ -48,14 +47,6 @@ public:
     void Logic() { world.Frame(1.0 / 60.0); }
     void Draw() { renderer->Draw(); }
     PlayerMovementNew& Run();
-
-    World world;
-    Physics physics;
-    AudioDevice audio;
-    RenderDevice device;
-    std::unique_ptr<Renderer> renderer;
-    UiSystem ui;
-    std::unique_ptr<ContentLibrary> content;
 
 private:
     bool quiet_ = false;

@@ -1,4 +1,4 @@
-// Start-up order: SDL, world, physics, audio, drawing, assets, services, content, first scene.
+// Start-up order: SDL, the trace, the data folder and its lock, the assembled game, first scene.
 #include "app/GameApp.h"
 
 #include <SDL.h>
@@ -14,47 +14,25 @@
 
 #include <unistd.h>
 
-#include "app/Autoplay.h"
+#include "app/GameAssembly.h"
 #include "app/StopSignals.h"
-#include "content/ContentLibrary.h"
-#include "platform/audio/AudioDevice.h"
-#include "platform/audio/AudioLibrary.h"
 #include "platform/input/EventPump.h"
 #include "platform/input/ScriptPlayer.h"
-#include "platform/physics/Physics.h"
-#include "platform/random/Random.h"
-#include "platform/render/RenderDevice.h"
-#include "platform/render/Renderer.h"
-#include "platform/render/SpriteLibrary.h"
-#include "platform/services/CompletionQueue.h"
-#include "platform/services/LocalServices.h"
-#include "platform/services/ServicesOverlay.h"
 #include "platform/storage/FileStore.h"
 #include "platform/storage/FolderLock.h"
 #include "platform/trace/Trace.h"
-#include "platform/ui/UiSystem.h"
 #include "profile/PlayerSaveFormat.h"
 #include "profile/SaveAndLoad.h"
-#include "profile/ServicesCatalogue.h"
 #include "run/PlayerMovementNew.h"
 
 namespace hd {
 
-struct GameApp::Parts {
+// What one launch holds: the data folder's lock, the assembled game, the window's events and the
+// frame timing.
+struct GameApp::Session {
     FolderLock folderLock;  // first in, last out: held until the exit save is done
-    World world;
-    Physics physics;
-    AudioDevice audio;
-    RenderDevice device;
-    std::unique_ptr<Renderer> renderer;
-    UiSystem ui;
-    CompletionQueue completions;
-    std::unique_ptr<LocalServices> services;
-    std::unique_ptr<ServicesOverlay> overlay;
-    std::unique_ptr<ContentLibrary> content;
+    std::unique_ptr<GameAssembly> game;
     std::unique_ptr<EventPump> events;
-    std::unique_ptr<ScriptPlayer> script;
-    std::unique_ptr<Autoplay> autoplay;
     int64_t frames = 0;
     double nextStats = 0;
     std::vector<float> frameMs;  // work time of each frame since the last stats reading
@@ -105,18 +83,31 @@ void EmitStatsWhenDue(World& world, double& next, std::vector<float>& frameMs) {
     frameMs.clear();
 }
 
+// The game as the command line asks for it: always drawn (headless on a surface), the local
+// services provider.
+AssemblyOptions AssemblyFor(const Options& options, const std::string& dataDir) {
+    AssemblyOptions assembly;
+    assembly.Seed = options.Seed ? *options.Seed : std::random_device{}();
+    assembly.FixedDt = options.FixedDt;
+    assembly.Drawing = AssemblyOptions::Pixels::EachFrame;
+    assembly.Render.Headless = options.Headless;
+    assembly.Render.Width = options.WindowWidth;
+    assembly.Render.Height = options.WindowHeight;
+    assembly.Render.Fullscreen = options.Fullscreen;
+    assembly.Sound = !options.Headless && !options.Mute;
+    assembly.DataFolder = dataDir;
+    std::string db = options.ServicesDb.empty() ? dataDir + "/services.sqlite" : options.ServicesDb;
+    assembly.Local = AssemblyOptions::LocalProvider{db, options.ServicesLatency, options.OfflineServices};
+    assembly.Autoplay = options.Autoplay;
+    return assembly;
+}
+
 }  // namespace
 
 GameApp::GameApp(Options options) : options_(std::move(options)) {}
 
 GameApp::~GameApp() {
-    // Sounds go before the mixer that played them.
-    AudioLibrary::Unload();
-    if (parts_) {
-        parts_->world.RemoveSystem(parts_->renderer.get());
-        parts_.reset();
-    }
-    SaveAndLoad::Services = nullptr;
+    session_.reset();
     Trace::CloseFile();
     TTF_Quit();
     IMG_Quit();
@@ -137,7 +128,6 @@ bool GameApp::Start(std::string& error) {
     }
     IMG_Init(IMG_INIT_PNG);
     TTF_Init();
-    Random::Seed(options_.Seed ? *options_.Seed : std::random_device{}());
     if (!options_.TraceFile.empty() && !Trace::OpenFile(options_.TraceFile)) {
         error = "cannot write trace file '" + options_.TraceFile + "'";
         return false;
@@ -147,102 +137,69 @@ bool GameApp::Start(std::string& error) {
         error = "cannot use data folder '" + dataDir + "'";
         return false;
     }
-    SaveAndLoad::DataFolder = dataDir;
-
-    parts_ = std::make_unique<Parts>();
-    Parts& p = *parts_;
-    if (!p.folderLock.Take(dataDir, error)) return false;
+    session_ = std::make_unique<Session>();
+    Session& s = *session_;
+    if (!s.folderLock.Take(dataDir, error)) return false;
     if (!options_.FrameTimesFile.empty()) {
-        p.frameTimes.open(options_.FrameTimesFile);
-        if (!p.frameTimes) {
+        s.frameTimes.open(options_.FrameTimesFile);
+        if (!s.frameTimes) {
             error = "cannot write frame-times file '" + options_.FrameTimesFile + "'";
             return false;
         }
-        p.frameTimes.setf(std::ios::fixed);
-        p.frameTimes.precision(3);
+        s.frameTimes.setf(std::ios::fixed);
+        s.frameTimes.precision(3);
     }
-    p.world.GameClock().SetFixedStep(options_.FixedDt);
-    bool silent = options_.Headless || options_.Mute;
-    p.audio.Open(silent);
-    RenderOptions render;
-    render.Headless = options_.Headless;
-    render.Width = options_.WindowWidth;
-    render.Height = options_.WindowHeight;
-    render.Fullscreen = options_.Fullscreen;
-    if (!p.device.Open(render)) {
+    AssemblyOptions assembly = AssemblyFor(options_, dataDir);
+    if (!options_.InputFile.empty()) {
+        assembly.Script = ScriptPlayer::ParseFile(options_.InputFile, error);
+        if (!assembly.Script) return false;
+    }
+    s.game = std::make_unique<GameAssembly>(std::move(assembly));
+    if (s.game->PixelsFailed()) {
         error = std::string("cannot open a renderer: ") + SDL_GetError();
         return false;
     }
-    p.renderer = std::make_unique<Renderer>(p.device);
-    p.renderer->AddScreenLayer(0, [](Painter& painter) { UiSystem::Paint(painter); });
-    SpriteLibrary::Load(std::string(HD_ASSET_DIR) + "/sprites/manifest.json", &p.device);
-    AudioLibrary::Load(HD_ASSET_DIR, !silent);
-
-    std::string db = options_.ServicesDb.empty() ? dataDir + "/services.sqlite" : options_.ServicesDb;
-    p.services = std::make_unique<LocalServices>(db, p.completions, options_.ServicesLatency, options_.OfflineServices);
-    p.services->SetCatalogue(AchievementCatalogue());
-    p.services->SetBoards(BoardCatalogue());
-    SaveAndLoad::Services = p.services.get();
-
-    p.content = std::make_unique<ContentLibrary>();
-    p.content->RegisterScenes(p.world);
-    if (!options_.InputFile.empty()) {
-        auto blocks = ScriptPlayer::ParseFile(options_.InputFile, error);
-        if (!blocks) return false;
-        p.script = std::make_unique<ScriptPlayer>(p.world, std::move(*blocks),
-                                                  [&device = p.device](const std::string& file) { device.RequestScreenshot(file); });
-        p.world.AddSystem(p.script.get());
-    }
-    if (options_.Autoplay) {
-        p.autoplay = std::make_unique<Autoplay>(p.world);
-        p.world.AddSystem(p.autoplay.get());
-    }
-    p.overlay = std::make_unique<ServicesOverlay>(p.world, *p.services);
-    p.world.AddSystem(p.overlay.get());
-    p.world.AddSystem(&p.ui);
-    p.world.AddSystem(&p.completions);
-    p.world.AddSystem(p.renderer.get());
     if (!options_.Headless) {
-        p.events = std::make_unique<EventPump>(p.world.GetInput(), p.device,
-                                               AppEventHandlers{[&w = p.world] { w.Quit(); }, OnAppLeaving, OnAppLeaving});
+        s.events = std::make_unique<EventPump>(s.game->world.GetInput(), s.game->device,
+                                               AppEventHandlers{[&w = s.game->world] { w.Quit(); }, OnAppLeaving, OnAppLeaving});
     }
-    p.world.LoadSceneNow(0);
+    s.game->world.LoadSceneNow(0);
     return true;
 }
 
 void GameApp::PlayFrame() {
-    Parts& p = *parts_;
-    if (p.events) p.events->Pump();
+    Session& s = *session_;
+    if (s.events) s.events->Pump();
     auto now = WallClock::now();
-    p.world.Frame(std::chrono::duration<double>(now - p.lastFrame).count());
-    p.lastFrame = now;
-    p.frameMs.push_back(static_cast<float>(SecondsSince(now) * 1000));
-    if (p.frameTimes.is_open()) p.frameTimes << p.frameMs.back() << '\n';
-    EmitStatsWhenDue(p.world, p.nextStats, p.frameMs);
-    if (options_.Frames > 0 && ++p.frames >= options_.Frames) p.world.Quit();
-    if (StopSignals::Received()) p.world.Quit();
+    s.game->world.Frame(std::chrono::duration<double>(now - s.lastFrame).count());
+    s.lastFrame = now;
+    s.frameMs.push_back(static_cast<float>(SecondsSince(now) * 1000));
+    if (s.frameTimes.is_open()) s.frameTimes << s.frameMs.back() << '\n';
+    EmitStatsWhenDue(s.game->world, s.nextStats, s.frameMs);
+    if (options_.Frames > 0 && ++s.frames >= options_.Frames) s.game->world.Quit();
+    if (StopSignals::Received()) s.game->world.Quit();
 }
 
 void GameApp::BeginLeaving() {
-    Parts& p = *parts_;
-    if (p.script && !p.script->Error().empty()) {
-        std::fprintf(stderr, "harrowdusk: %s\n", p.script->Error().c_str());
+    Session& s = *session_;
+    if (s.game->script && !s.game->script->Error().empty()) {
+        std::fprintf(stderr, "harrowdusk: %s\n", s.game->script->Error().c_str());
         exitStatus_ = 2;
         phase_ = Phase::Done;
         return;
     }
-    p.world.GetInput().ReleaseAll();
+    s.game->world.GetInput().ReleaseAll();
     SaveAndLoad::SaveForExit();
-    p.leavingSince = p.lastFrame = WallClock::now();
+    s.leavingSince = s.lastFrame = WallClock::now();
     phase_ = Phase::Leaving;
 }
 
 // The world keeps running while a cloud write is on its way, up to a bound, so that it lands.
 void GameApp::LeaveFrame() {
     constexpr double MaxWaitSeconds = 2.0;
-    Parts& p = *parts_;
+    Session& s = *session_;
     SaveAndLoad* keeper = SaveAndLoad::SaL.Get();
-    if (!keeper || !keeper->CloudWriteInFlight() || SecondsSince(p.leavingSince) >= MaxWaitSeconds) {
+    if (!keeper || !keeper->CloudWriteInFlight() || SecondsSince(s.leavingSince) >= MaxWaitSeconds) {
         std::string failure = Finish();
         if (!failure.empty()) {
             std::fprintf(stderr, "harrowdusk: %s\n", failure.c_str());
@@ -252,17 +209,17 @@ void GameApp::LeaveFrame() {
         return;
     }
     auto now = WallClock::now();
-    p.world.Frame(std::chrono::duration<double>(now - p.lastFrame).count());
-    p.lastFrame = now;
+    s.game->world.Frame(std::chrono::duration<double>(now - s.lastFrame).count());
+    s.lastFrame = now;
 }
 
 std::string GameApp::Finish() {
-    Parts& p = *parts_;
+    Session& s = *session_;
     SaveAndLoad::KeepUnansweredWrites();
     if (!options_.ScreenshotFile.empty()) {
         // One more frame, drawn with the screenshot taken before it is shown.
-        p.device.RequestScreenshot(options_.ScreenshotFile);
-        p.world.Frame(0);
+        s.game->device.RequestScreenshot(options_.ScreenshotFile);
+        s.game->world.Frame(0);
     }
     std::string failure;
     if (!options_.DumpProfileFile.empty() && SaveAndLoad::SaL) {
@@ -275,11 +232,11 @@ std::string GameApp::Finish() {
 }
 
 std::string GameApp::FailedOutput() {
-    Parts& p = *parts_;
+    Session& s = *session_;
     if (!options_.TraceFile.empty() && Trace::WriteFailed()) return "cannot write trace file '" + options_.TraceFile + "'";
-    if (p.frameTimes.is_open() && !p.frameTimes.flush())
+    if (s.frameTimes.is_open() && !s.frameTimes.flush())
         return "cannot write frame-times file '" + options_.FrameTimesFile + "'";
-    return p.device.ScreenshotFailure();
+    return s.game->device.ScreenshotFailure();
 }
 
 bool GameApp::Launch() {
@@ -290,12 +247,12 @@ bool GameApp::Launch() {
         phase_ = Phase::Done;
         return false;
     }
-    parts_->lastFrame = WallClock::now();
+    session_->lastFrame = WallClock::now();
     return true;
 }
 
 bool GameApp::Step() {
-    if (phase_ == Phase::Playing && parts_->world.QuitRequested()) BeginLeaving();
+    if (phase_ == Phase::Playing && session_->game->world.QuitRequested()) BeginLeaving();
     switch (phase_) {
     case Phase::Playing: PlayFrame(); break;
     case Phase::Leaving: LeaveFrame(); break;

@@ -25,7 +25,7 @@ public:
     int ExitStatus() const { return exitStatus_; }
 
 private:
-    struct Parts;
+    struct Session;
     // Playing, then a few frames letting cloud writes land, then done.
     enum class Phase { Playing, Leaving, Done };
     bool Start(std::string& error);
@@ -37,7 +37,7 @@ private:
     std::string FailedOutput();
 
     Options options_;
-    std::unique_ptr<Parts> parts_;
+    std::unique_ptr<Session> session_;
     Phase phase_ = Phase::Playing;
     int exitStatus_ = 0;
 };

@@ -5,25 +5,17 @@
 
 #include <atomic>
 
-#include "platform/audio/AudioLibrary.h"
-#include "platform/random/Random.h"
-#include "platform/render/SpriteLibrary.h"
 #include "platform/ui/RectTransform.h"
 #include "profile/SaveAndLoad.h"
 #include "run/PlayerMovementNew.h"
 
 namespace hd {
 
-AssetMetadata::AssetMetadata() {
-    static bool loaded = [] {
-        SpriteLibrary::Load(std::string(HD_ASSET_DIR) + "/sprites/manifest.json", nullptr);
-        AudioLibrary::Load(HD_ASSET_DIR, false);
-        return true;
-    }();
-    (void)loaded;
-}
-
 namespace {
+
+// The app's default answer time of the local provider.
+constexpr double LocalLatency = 0.2;
+
 std::filesystem::path FreshFolder() {
     static std::atomic<int> counter{0};
     auto dir = std::filesystem::temp_directory_path() /
@@ -32,23 +24,35 @@ std::filesystem::path FreshFolder() {
     std::filesystem::create_directories(dir);
     return dir;
 }
+
+AssemblyOptions Assembly(uint64_t seed, const std::filesystem::path& dataDir, TestWorld::Provider provider,
+                         FakeServices& fake) {
+    AssemblyOptions options;
+    options.Seed = seed;
+    options.FixedDt = TestWorld::FrameTime;
+    options.DataFolder = dataDir.string();
+    if (provider == TestWorld::Provider::Local) {
+        options.Local = AssemblyOptions::LocalProvider{(dataDir / "services.sqlite").string(), LocalLatency, false};
+    } else {
+        options.Provider = &fake;
+    }
+    return options;
+}
+
 }  // namespace
 
-TestWorld::TestWorld(uint64_t seed) : dataDir(FreshFolder()) {
-    Random::Seed(seed);
-    world.GameClock().SetFixedStep(FrameTime);
-    audio.Open(true);
-    world.AddSystem(&ui);
-    content.RegisterScenes(world);
-    SaveAndLoad::DataFolder = dataDir.string();
-    SaveAndLoad::Services = &services;
+TestWorld::TestWorld(uint64_t seed, Provider provider)
+    : dataDir(FreshFolder()),
+      game(std::make_unique<GameAssembly>(Assembly(seed, dataDir, provider, services))),
+      world(game->world),
+      audio(game->audio),
+      content(*game->content) {
     listener_ = Trace::AddListener([this](std::string_view, const TraceFields& record) { events.push_back(record); });
 }
 
 TestWorld::~TestWorld() {
     Trace::RemoveListener(listener_);
-    SaveAndLoad::Services = nullptr;
-    GameServices::ClearActive();
+    game.reset();
     std::error_code ignored;
     std::filesystem::remove_all(dataDir, ignored);
 }

@@ -1,5 +1,6 @@
-// The headless test world: the real scenes and controllers, a fixed frame time, a seeded
-// random source, scripted touches, a fake game-services provider and a captured trace.
+// The headless test world: the game as the app assembles it, without pixels or sound, with a
+// fixed frame time, a seeded random source, scripted touches, a fake game-services provider
+// (or the local one) and a captured trace.
 #pragma once
 
 #include <filesystem>
@@ -7,12 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "content/ContentLibrary.h"
-#include "platform/audio/AudioDevice.h"
-#include "platform/physics/Physics.h"
-#include "platform/scene/World.h"
+#include "app/GameAssembly.h"
 #include "platform/trace/Trace.h"
-#include "platform/ui/UiSystem.h"
 #include "support/FakeServices.h"
 
 namespace hd {
@@ -20,27 +17,26 @@ namespace hd {
 class PlayerMovementNew;
 class SaveAndLoad;
 
-// Loads the asset metadata (no pixels, no sound) once per process.
-struct AssetMetadata {
-    AssetMetadata();
-};
-
-class TestWorld : private AssetMetadata {
+class TestWorld {
 public:
     static constexpr double FrameTime = 1.0 / 60.0;
+    // The provider the profile keeper talks to: the fake, whose answers the test delivers, or
+    // the local one with its store in the data folder and the overlay of its screens, as the app
+    // has them (the fake then stays idle).
+    enum class Provider { Fake, Local };
 
-    explicit TestWorld(uint64_t seed = 1);
+    explicit TestWorld(uint64_t seed = 1, Provider provider = Provider::Fake);
     ~TestWorld();
     TestWorld(const TestWorld&) = delete;
     TestWorld& operator=(const TestWorld&) = delete;
 
-    World world;
-    Physics physics;
-    AudioDevice audio;
-    UiSystem ui;
-    FakeServices services;
-    ContentLibrary content;
     std::filesystem::path dataDir;
+    FakeServices services;
+    std::unique_ptr<GameAssembly> game;  // gone before its data folder
+    // What the tests reach most.
+    World& world;
+    AudioDevice& audio;
+    const ContentLibrary& content;
     std::vector<TraceFields> events;
 
     // Loads the menu; with `signedIn` false the start-up sign-in fails and the menu shows.

@@ -9,14 +9,10 @@
 #include <random>
 #include <thread>
 
-#include "platform/services/CompletionQueue.h"
-#include "platform/services/LocalServices.h"
-#include "platform/services/ServicesOverlay.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/RectTransform.h"
 #include "profile/SaveAndLoad.h"
-#include "profile/ServicesCatalogue.h"
 #include "support/TestWorld.h"
 
 namespace hd {
@@ -45,22 +41,7 @@ void ExpectSoundProfile(const SaveAndLoad& p, int frame) {
 // The test world with the local services provider and its overlay, as the app has them.
 class Monkey {
 public:
-    explicit Monkey(uint64_t seed)
-        : t_(seed), services_((t_.dataDir / "services.sqlite").string(), completions_, 0.2, false), overlay_(t_.world, services_),
-          random_(seed) {
-        services_.SetCatalogue(AchievementCatalogue());
-        services_.SetBoards(BoardCatalogue());
-        SaveAndLoad::Services = &services_;
-        // The same order as the app: the overlay_ takes its presses before the game's widgets.
-        t_.world.RemoveSystem(&t_.ui);
-        t_.world.AddSystem(&overlay_);
-        t_.world.AddSystem(&t_.ui);
-        t_.world.AddSystem(&completions_);
-    }
-    ~Monkey() {
-        t_.world.RemoveSystem(&completions_);
-        t_.world.RemoveSystem(&overlay_);
-    }
+    explicit Monkey(uint64_t seed) : t_(seed, TestWorld::Provider::Local), random_(seed) {}
 
     // Menu up and the profile settled, then coins enough for the shop.
     void Start() {
@@ -153,9 +134,6 @@ private:
     int Between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random_); }
 
     TestWorld t_;
-    CompletionQueue completions_;
-    LocalServices services_;
-    ServicesOverlay overlay_;
     std::mt19937_64 random_;
 };
 
