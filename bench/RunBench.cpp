@@ -125,7 +125,7 @@ private:
 
     void Range(uint32_t i, BareZombie& z) {
         float d = (z.At - character_).Length();
-        if (d >= 11) return Unlist(z);
+        if (d >= PlayerMovementNew::DespawnRange) return Unlist(z);
         if (d <= 0.3f) return;
         uint32_t first = UINT32_MAX;
         grid_.ForEachNear(z.At, 0.1f, [&](Vec2 at, uint32_t j) {

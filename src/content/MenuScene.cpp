@@ -23,6 +23,7 @@
 #include "profile/SaveAndLoad.h"
 #include "profile/SavingText.h"
 #include "profile/SignInDots.h"
+#include "run/AbilityKinds.h"
 
 namespace hd {
 namespace {
@@ -179,17 +180,17 @@ SceneObject& AddItem(World& world, SceneObject& parent, std::string name, Vec2 p
     return item;
 }
 
-// A horizontally scrolled list of 18 skins in two rows, clipped to its viewport.
+// A horizontally scrolled list of skins in two rows, clipped to its viewport.
 SceneObject& BuildSkinList(World& world, SceneObject& shop, const char* name, const char* itemName, const char* sprite,
-                           int (*price)(int), std::function<std::function<void()>(int)> press, std::vector<Ref<Transform>>& widgets,
-                           bool firstOwned) {
+                           int count, int (*price)(int), std::function<std::function<void()>(int)> press,
+                           std::vector<Ref<Transform>>& widgets, bool firstOwned) {
     SceneObject& viewport = Widget(world, shop, name, {0.5f, 0.5f}, {0, 10}, {1360, 600});
     viewport.Add<RectMask>();
     // Unseen, so that a finger landing between two items drags the list too.
     AddImage(viewport, "", false, {1, 1, 1, 0});
     viewport.Add<DragScroll>().Travel = MainMenu::SkinListTravel;
     SceneObject& content = Widget(world, viewport, "Content", {0, 1}, {0, 0}, {2260, 600}, {0, 1});
-    for (int i = 0; i < 18; ++i) {
+    for (int i = 0; i < count; ++i) {
         Vec2 pos{10 + static_cast<float>(i % 9) * 250, -10 - static_cast<float>(i / 9) * 295};
         std::string picture = std::string(sprite) + Pad(i) + (std::string(sprite) == "player_" ? "_stand" : "_walk_0");
         SceneObject& item = AddItem(world, content, std::string(itemName) + " " + std::to_string(i), pos, {230, 280}, 160,
@@ -201,18 +202,19 @@ SceneObject& BuildSkinList(World& world, SceneObject& shop, const char* name, co
 }
 
 const char* UpgradeBlurb(int slot) {
-    static const char* blurbs[15] = {"Faster sprint", "Lasts longer", "Closer escapes", "Touch drains charge",
-                                     "Lasts longer", "Pushed out of walls", "Zombies become coins", "Lasts longer",
-                                     "Full freeze", "Coins worth +1", "Lasts longer", "Endless reach",
-                                     "Bigger bubble", "Lasts longer", "Hits chain"};
+    static const char* blurbs[UpgradeSlot::Count] = {
+        "Faster sprint",       "Lasts longer",         "Closer escapes", "Touch drains charge", "Lasts longer",
+        "Pushed out of walls", "Zombies become coins", "Lasts longer",   "Full freeze",         "Coins worth +1",
+        "Lasts longer",        "Endless reach",        "Bigger bubble",  "Lasts longer",        "Hits chain"};
     return blurbs[slot];
 }
 
 void BuildAbilities(World& world, SceneObject& shop, Shop& controller) {
     SceneObject& list = FullWidget(world, shop, "ShopAbilities");
-    static const char* names[5] = {"Sprint", "Phase", "Timepause", "Magnet", "Shield"};
-    static const char* icons[5] = {"icon_sprint", "icon_phase", "icon_timepause", "icon_magnet", "icon_shield"};
-    for (int a = 0; a < 5; ++a) {
+    static const char* names[AbilityKind::Count] = {"Sprint", "Phase", "Timepause", "Magnet", "Shield"};
+    static const char* icons[AbilityKind::Count] = {"icon_sprint", "icon_phase", "icon_timepause", "icon_magnet",
+                                                    "icon_shield"};
+    for (int a = 0; a < AbilityKind::Count; ++a) {
         Vec2 pos{230 + static_cast<float>(a) * 300, -170};
         SceneObject& item = AddItem(world, list, "Ability " + std::to_string(a), pos, {270, 330}, 180, icons[a],
                                     Shop::AbilityPrice(a), a == 0, CallWith(controller, &Shop::BuyAbility, a));
@@ -221,8 +223,8 @@ void BuildAbilities(World& world, SceneObject& shop, Shop& controller) {
         controller.Abilities.emplace_back(item.Trans());
         // Upgrades sit in one row under the abilities, whichever ability is active.
         SceneObject& upgrades = Widget(world, item, "Upgrades", {0, 1}, {440 - pos.x, -370}, {1040, 330}, {0, 1});
-        for (int n = 0; n < 3; ++n) {
-            int slot = a * 3 + n;
+        for (int n = 0; n < UpgradeSlot::PerKind; ++n) {
+            int slot = UpgradeSlot::First(a) + n;
             SceneObject& up = AddItem(world, upgrades, "Upgrade " + std::to_string(slot), {static_cast<float>(n) * 370, 0},
                                       {300, 330}, 165, "upgrade_" + Pad(slot), Shop::UpgradePrice(slot), false,
                                       CallWith(controller, &Shop::BuyAbilityUpgrade, slot));
@@ -253,14 +255,15 @@ void BuildShop(World& world, SceneObject& canvas, MainMenu& menu) {
               Call(shop, &Shop::AbilitiesButton));
     shop.ShopButtons = Ref<SceneObject>(buttons);
 
-    SceneObject& skins = BuildSkinList(world, shopPanel, "ShopSkins", "Skin", "player_", &Shop::SkinPrice,
-                                       [&shop](int i) { return CallWith(shop, &Shop::BuySkin, i); }, shop.Skins, true);
+    SceneObject& skins = BuildSkinList(
+        world, shopPanel, "ShopSkins", "Skin", "player_", SaveAndLoad::SkinCount, &Shop::SkinPrice,
+        [&shop](int i) { return CallWith(shop, &Shop::BuySkin, i); }, shop.Skins, true);
     shop.ShopSkins = Ref<SceneObject>(*skins.Parent());
     menu.ScrollPlayerSkins = Ref<RectTransform>(skins.Get<RectTransform>());
-    SceneObject& zombies = BuildSkinList(world, shopPanel, "ShopZombieSkins", "Zombie Skin", "zombie_",
-                                         &Shop::ZombieSkinPrice,
-                                         [&shop](int i) { return CallWith(shop, &Shop::BuyZombieSkin, i); },
-                                         shop.ZombieSkins, false);
+    SceneObject& zombies = BuildSkinList(
+        world, shopPanel, "ShopZombieSkins", "Zombie Skin", "zombie_", SaveAndLoad::ZombieSkinCount,
+        &Shop::ZombieSkinPrice, [&shop](int i) { return CallWith(shop, &Shop::BuyZombieSkin, i); }, shop.ZombieSkins,
+        false);
     shop.ShopZombieSkins = Ref<SceneObject>(*zombies.Parent());
     menu.ScrollZombieSkins = Ref<RectTransform>(zombies.Get<RectTransform>());
     BuildAbilities(world, shopPanel, shop);

@@ -18,6 +18,7 @@
 #include "platform/ui/PanelShade.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "profile/SaveAndLoad.h"
 #include "profile/SavingText.h"
 #include "run/AbilityButtonLook.h"
 #include "run/PlayerMovementNew.h"
@@ -77,11 +78,13 @@ SceneObject& BuildPlayer(World& world, const RunTemplates& run, PlayerMovementNe
     p.VarTransform = Ref<Transform>(player.Trans());
     p.OwnSprite = Ref<SpriteRenderer>(sprite);
     p.OwnAnim = Ref<Animator>(anim);
-    for (int i = 0; i < 18; ++i) {
+    for (int i = 0; i < SaveAndLoad::SkinCount; ++i) {
         auto slot = static_cast<std::size_t>(i);
         p.StandingSprite[slot] = SpriteNamed("player_" + Pad(i) + "_stand");
         p.SkinAnimations[slot] = "Skin " + std::to_string(i) + " Walk";
-        p.ZombieAnimations[slot] = "Zombie Skin " + std::to_string(i);
+    }
+    for (int i = 0; i < SaveAndLoad::ZombieSkinCount; ++i) {
+        p.ZombieAnimations[static_cast<std::size_t>(i)] = "Zombie Skin " + std::to_string(i);
     }
     p.CoinObject = run.Coin.get();
     p.ZombieVar = run.Zombie.get();
@@ -201,7 +204,8 @@ void DefineMoveAxis(World& world, const Ref<Transform>& button) {
         if (!button) return 0.0f;
         Vec2 centre = button->Position().XY();
         for (const Touch& t : Input::Touches()) {
-            if ((t.Position - centre).Length() < t.Radius + 110 + t.RadiusVariance) return 1.0f;
+            if ((t.Position - centre).Length() < t.Radius + PlayerMovementNew::AbilityButtonReach + t.RadiusVariance)
+                return 1.0f;
         }
         return 0.0f;
     });

@@ -14,7 +14,7 @@ namespace hd {
 void Shield::BeforeFirstFrame() { StartSequence(ExpandShield()); }
 
 Sequence Shield::ExpandShield() {
-    bool bigger = PlayerMovementNew::PlayerVar->HasUpgrade(12);
+    bool bigger = PlayerMovementNew::PlayerVar->HasUpgrade(UpgradeSlot::ShieldBigger);
     float rate = bigger ? 30.0f : 20.0f;
     float limit = bigger ? 7.5f : 5.0f;
     while (OwnTrans->LocalScale().x <= limit) {

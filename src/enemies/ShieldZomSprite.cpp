@@ -16,7 +16,8 @@ void ShieldZomSprite::FrameUpdate() {
     }
     float s = run.TempFloat;
     OwnTrans->SetLocalScale(s);
-    if (run.HasUpgrade(14)) Shield::StrikeZombies(OwnTrans->Position(), 0.85f * s, ShieldHitSprite);
+    if (run.HasUpgrade(UpgradeSlot::ShieldChain))
+        Shield::StrikeZombies(OwnTrans->Position(), 0.85f * s, ShieldHitSprite);
 }
 
 }  // namespace hd

@@ -31,7 +31,7 @@ void Zombie::BeforeFirstFrame() {
     TurnSpeed = std::min(TurnSpeed + t / 80, 2.5f);
     TurnSpeed += Random::Range(-0.25f * TurnSpeed, 0.5f * TurnSpeed);
     MovementSpeed += Random::Range(-0.25f * MovementSpeed, 0.5f * MovementSpeed);
-    if (run.AbilityUnderWay(2) && !run.HasUpgrade(8)) {
+    if (run.AbilityUnderWay(AbilityKind::Timepause) && !run.HasUpgrade(UpgradeSlot::TimepauseFreeze)) {
         MovementSpeed *= 0.25f;
         TurnSpeed *= 0.25f;
     }
@@ -72,11 +72,12 @@ bool Range(PlayerMovementNew& run, const Transform& me, Vec3 character) {
     Vec3 here = me.Position();
     run.TempFloat = Distance2D(character, here);
     float d = run.TempFloat;
-    if (d >= 11) return true;
+    if (d >= PlayerMovementNew::DespawnRange) return true;
     if (d <= 0.3f) {
-        if (run.AbilityInUse(0) && run.HasUpgrade(2) && d >= 0.15f) return false;
-        if (run.AbilityInUse(4)) return false;
-        if (run.AbilityInUse(1) && run.HasUpgrade(3)) {
+        if (run.AbilityInUse(AbilityKind::Sprint) && run.HasUpgrade(UpgradeSlot::SprintCloseCall) && d >= 0.15f)
+            return false;
+        if (run.AbilityInUse(AbilityKind::Shield)) return false;
+        if (run.AbilityInUse(AbilityKind::Phase) && run.HasUpgrade(UpgradeSlot::PhaseContactDrains)) {
             run.AbilityPower = std::max(0.0f, run.AbilityPower - 2.5f * run.AbilityUseModifier * Clock::FrameTime());
             run.ShowCharge();
             return false;
@@ -94,7 +95,7 @@ void Zombie::FrameUpdate() {
     PlayerMovementNew& run = *PlayerMovementNew::PlayerVar;
     Transform& me = *VarTransform;
     Vec3 character = run.VarTransform->Position();
-    bool frozen = run.AbilityInUse(2) && run.HasUpgrade(8);
+    bool frozen = run.AbilityInUse(AbilityKind::Timepause) && run.HasUpgrade(UpgradeSlot::TimepauseFreeze);
     if (!run.Paused && !frozen) Steer(*this, run, me, character);
     if (Range(run, me, character)) RemoveSelf();
 }

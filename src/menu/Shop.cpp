@@ -11,14 +11,16 @@
 #include "platform/ui/Text.h"
 #include "profile/GPGSIds.h"
 #include "profile/SaveAndLoad.h"
+#include "run/AbilityKinds.h"
 
 namespace hd {
 namespace {
 
 constexpr Color Green{0, 1, 0, 1};
 constexpr Color Black{0, 0, 0, 1};
-constexpr std::array<int, 5> AbilityPrices{300, 300, 400, 200, 500};
-constexpr std::array<int, 15> UpgradePrices{50, 75, 150, 300, 225, 250, 200, 300, 400, 200, 150, 200, 500, 375, 400};
+constexpr std::array<int, SaveAndLoad::AbilityCount> AbilityPrices{300, 300, 400, 200, 500};
+constexpr std::array<int, SaveAndLoad::UpgradeCount> UpgradePrices{50,  75,  150, 300, 225, 250, 200, 300,
+                                                                   400, 200, 150, 200, 500, 375, 400};
 
 Transform* Widget(const std::vector<Ref<Transform>>& widgets, int index) {
     return index >= 0 && static_cast<std::size_t>(index) < widgets.size() ? widgets[static_cast<std::size_t>(index)].Get()
@@ -109,7 +111,8 @@ void Shop::BuySkin(int Num) {
         p.ActiveSkin = Num;
         Trace::Emit("equip", {{"kind", "skin"}, {"index", Num}});
     }
-    if (Num > 14) SaveAndLoad::UnlockAchievement(GPGSIds::achievement_apocalyptic_fashion);
+    if (Num >= SaveAndLoad::FirstApocalypticSkin)
+        SaveAndLoad::UnlockAchievement(GPGSIds::achievement_apocalyptic_fashion);
     ShouldSave = true;
 }
 
@@ -155,10 +158,10 @@ void Shop::BuyAbilityUpgrade(int Num) {
     UpdateBalance();
     ShowOwned(Widget(AbilityUpgrades, Num));
     Trace::Emit("purchase", {{"kind", "upgrade"}, {"index", Num}, {"price", price}});
-    int k = Num / 3;
-    if (FlagAt(p.AbilityUpgrades, 3 * k) && FlagAt(p.AbilityUpgrades, 3 * k + 1) && FlagAt(p.AbilityUpgrades, 3 * k + 2)) {
-        SaveAndLoad::UnlockAchievement(GPGSIds::achievement_full_power);
-    }
+    int first = UpgradeSlot::First(Num / UpgradeSlot::PerKind);
+    bool allOfKind = true;
+    for (int n = 0; n < UpgradeSlot::PerKind; ++n) allOfKind &= FlagAt(p.AbilityUpgrades, first + n);
+    if (allOfKind) SaveAndLoad::UnlockAchievement(GPGSIds::achievement_full_power);
     ShouldSave = true;
 }
 

@@ -34,11 +34,11 @@ void Coin::FrameUpdate() {
         Collect();
         return;
     }
-    if (d >= 11) {
+    if (d >= PlayerMovementNew::DespawnRange) {
         World::Current().Destroy(Object());
         return;
     }
-    if (run.AbilityInUse(3) && (d <= 4 || run.HasUpgrade(11))) {
+    if (run.AbilityInUse(AbilityKind::Magnet) && (d <= 4 || run.HasUpgrade(UpgradeSlot::MagnetAnyDistance))) {
         Vec2 towards = (player.XY() - OwnTrans->Position().XY()).Normalized() * (4 * Clock::FrameTime());
         Vec3 p = OwnTrans->Position();
         OwnTrans->SetPosition({p.x + towards.x, p.y + towards.y, p.z});
@@ -53,7 +53,7 @@ void Coin::Collect() {
         run.AbilityPower = std::min(run.AbilityPower + 1, 10.0f);
         run.ShowCharge();
     }
-    if (run.AbilityInUse(3) && run.HasUpgrade(9)) ++Value;
+    if (run.AbilityInUse(AbilityKind::Magnet) && run.HasUpgrade(UpgradeSlot::MagnetCoinBonus)) ++Value;
     run.Coins += Value;
     if (run.CoinText) run.CoinText->SetText(std::to_string(run.Coins));
     if (CoinText && run.CanvasTrans) {

@@ -47,12 +47,6 @@ void RemoveStrayTemporaries(const std::string& folder) {
     RemoveUnheldTemporaries(folder, std::string(SaveAndLoad::SaveFileName).substr(1));
 }
 
-void ReportSurvival(float best) {
-    if (best >= 180) SaveAndLoad::UnlockAchievement(GPGSIds::achievement_master_survivalist);
-    if (best >= 120) SaveAndLoad::UnlockAchievement(GPGSIds::achievement_expert_survivalist);
-    if (best >= 60) SaveAndLoad::UnlockAchievement(GPGSIds::achievement_survivalist);
-}
-
 std::vector<bool> AtLeast(std::vector<bool> flags, std::size_t count) {
     if (flags.size() < count) flags.resize(count, false);
     return flags;
@@ -213,7 +207,7 @@ std::string ContentTag(const std::vector<uint8_t>& data) {
 // Kept beside the profile, so that nothing the player had is destroyed unseen. The copy is named
 // after its content: the same record, read again at every start, is kept once.
 void KeepUnreadableCloud(const std::string& folder, const std::vector<uint8_t>& data, const std::string& why) {
-    std::string aside = folder + "/HarrowduskSaveTest4.cloud.corrupt-" + ContentTag(data);
+    std::string aside = folder + "/" + SaveAndLoad::CloudSaveName + ".cloud.corrupt-" + ContentTag(data);
     std::string outcome;
     std::string error;
     if (FileExists(aside)) {
@@ -413,6 +407,19 @@ void SaveAndLoad::CreditMoney(int64_t amount) {
 void SaveAndLoad::UnlockAchievement(const std::string& id) {
     Trace::Emit("achievement", {{"id", id}});
     if (GameServices* services = GameServices::Active()) services->ReportAchievement(id, 100.0, [](bool) {});
+}
+
+void SaveAndLoad::ReportSurvival(float seconds) {
+    struct Threshold {
+        float seconds;
+        const char* achievement;
+    };
+    static constexpr Threshold Thresholds[] = {{180, GPGSIds::achievement_master_survivalist},
+                                               {120, GPGSIds::achievement_expert_survivalist},
+                                               {60, GPGSIds::achievement_survivalist}};
+    for (const Threshold& t : Thresholds) {
+        if (seconds >= t.seconds) UnlockAchievement(t.achievement);
+    }
 }
 
 void SaveAndLoad::AddScoreToLeaderboard(const std::string& LeaderboardID, int64_t Score) {

@@ -14,10 +14,12 @@ namespace hd {
 
 class SaveAndLoad : public ComponentBase<SaveAndLoad> {
 public:
-    static constexpr int SkinCount = 18;
-    static constexpr int ZombieSkinCount = 18;
-    static constexpr int AbilityCount = 5;
-    static constexpr int UpgradeCount = 15;
+    static constexpr int SkinCount = PlayerSave::SkinCount;
+    static constexpr int ZombieSkinCount = PlayerSave::ZombieSkinCount;
+    static constexpr int AbilityCount = PlayerSave::AbilityCount;
+    static constexpr int UpgradeCount = PlayerSave::UpgradeCount;
+    // Skins from here on are the apocalyptic ones: they kick up dirt and earn an achievement.
+    static constexpr int FirstApocalypticSkin = 15;
     static constexpr const char* SaveFileName = "/HarrowduskSaveTest4.dat";
     static constexpr const char* CloudSaveName = "HarrowduskSaveTest4";
 
@@ -53,6 +55,8 @@ public:
     void OpenSave(bool Saving);
 
     static void UnlockAchievement(const std::string& id);
+    // Unlocks the survival achievements a time of this many seconds has earned.
+    static void ReportSurvival(float seconds);
     static void AddScoreToLeaderboard(const std::string& LeaderboardID, int64_t Score);
     static void ShowAchievementsUI();
     static void ShowLeaderboardsUI();

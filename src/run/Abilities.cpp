@@ -14,18 +14,18 @@
 namespace hd {
 namespace {
 
-enum Kind { Sprint = 0, Phase = 1, Timepause = 2, Magnet = 3, Shield = 4 };
-constexpr float DrainPerSecond[] = {2.5f, 2.5f, 2.5f, 4.0f, 4.0f};
-constexpr const char* KindName[] = {"Sprint", "Phase", "Timepause", "Magnet", "Shield"};
+// By ability kind.
+constexpr float DrainPerSecond[AbilityKind::Count] = {2.5f, 2.5f, 2.5f, 4.0f, 4.0f};
+constexpr const char* KindName[AbilityKind::Count] = {"Sprint", "Phase", "Timepause", "Magnet", "Shield"};
 
 void TraceUse(int kind, const char* phase) {
-    Trace::Emit("ability", {{"kind", KindName[std::clamp(kind, 0, 4)]}, {"phase", phase}});
+    Trace::Emit("ability", {{"kind", KindName[std::clamp(kind, 0, AbilityKind::Count - 1)]}, {"phase", phase}});
 }
 
 }  // namespace
 
 void PlayerMovementNew::AbilityStep() {
-    if (AbilityNum < Sprint || AbilityNum > Shield) return;
+    if (AbilityNum < 0 || AbilityNum >= AbilityKind::Count) return;
     if (TouchingAbility && AbilityPower > 0.0001f) {
         if (!UsingAbility) StartUse();
         AbilityPower += Clock::FrameTime() * -DrainPerSecond[AbilityNum] * AbilityUseModifier;
@@ -45,19 +45,21 @@ void PlayerMovementNew::StartUse() {
     AllOrNothingCheck = AbilityPower >= 9.99999f;
     TraceUse(AbilityNum, "start");
     switch (AbilityNum) {
-        case Sprint: MovementSpeed = HasUpgrade(0) ? 5.25f : 4.5f; break;
-        case Phase:
+        case AbilityKind::Sprint:
+            MovementSpeed = HasUpgrade(UpgradeSlot::SprintFaster) ? 5.25f : 4.5f;
+            break;
+        case AbilityKind::Phase:
             if (OwnSprite) OwnSprite->Tint = {1, 1, 1, 0.5f};
             break;
-        case Timepause:
-            if (HasUpgrade(8)) {
+        case AbilityKind::Timepause:
+            if (HasUpgrade(UpgradeSlot::TimepauseFreeze)) {
                 SetZombieAnimSpeeds(0);
             } else {
                 SetZombieAnimSpeeds(0.25f);
                 ScaleZombieSpeeds(0.25f);
             }
             break;
-        case Shield:
+        case AbilityKind::Shield:
             if (ShieldSprite) {
                 ShieldGO = Ref<SceneObject>(
                     World::Current().Clone(*ShieldSprite, VarTransform->Position(), VarTransform->Rotation()));
@@ -68,14 +70,14 @@ void PlayerMovementNew::StartUse() {
 }
 
 void PlayerMovementNew::CloneEffect() {
-    TemplateRef effect = AbilityNum == Sprint      ? SprintSprite
-                         : AbilityNum == Timepause ? TimepauseSprite
-                         : AbilityNum == Magnet    ? MagnetSprite
-                                                   : nullptr;
+    TemplateRef effect = AbilityNum == AbilityKind::Sprint      ? SprintSprite
+                         : AbilityNum == AbilityKind::Timepause ? TimepauseSprite
+                         : AbilityNum == AbilityKind::Magnet    ? MagnetSprite
+                                                                : nullptr;
     if (!effect) return;
     float now = static_cast<float>(Clock::Now());
     if (now < AbilityTempFloat) return;
-    AbilityTempFloat = now + (AbilityNum == Sprint ? 0.1f : 0.25f);
+    AbilityTempFloat = now + (AbilityNum == AbilityKind::Sprint ? 0.1f : 0.25f);
     World::Current().Clone(*effect, VarTransform->Position(), VarTransform->Rotation());
 }
 
@@ -85,16 +87,18 @@ void PlayerMovementNew::EndUse() {
     AllOrNothingCheck = false;
     TraceUse(AbilityNum, "end");
     switch (AbilityNum) {
-        case Sprint: MovementSpeed = BaseSpeed; break;
-        case Phase:
+        case AbilityKind::Sprint:
+            MovementSpeed = BaseSpeed;
+            break;
+        case AbilityKind::Phase:
             if (OwnSprite) OwnSprite->Tint = {1, 1, 1, 1};
             PhaseStuckTest();
             break;
-        case Timepause:
+        case AbilityKind::Timepause:
             SetZombieAnimSpeeds(1);
-            if (!HasUpgrade(8)) ScaleZombieSpeeds(4);
+            if (!HasUpgrade(UpgradeSlot::TimepauseFreeze)) ScaleZombieSpeeds(4);
             break;
-        case Shield:
+        case AbilityKind::Shield:
             if (ShieldGO) World::Current().Destroy(*ShieldGO);
             ShieldGO = nullptr;
             break;
@@ -116,7 +120,7 @@ float PlayerMovementNew::StepOutOfObstacle(float firstStep) {
 
 void PlayerMovementNew::PhaseStuckTest() {
     if (!Physics::RayCast(VarTransform->Position().XY(), VarTransform->Right(), 0.01f, ObjectLayerMask)) return;
-    if (!HasUpgrade(5)) {
+    if (!HasUpgrade(UpgradeSlot::PhasePushOut)) {
         Death();
         return;
     }

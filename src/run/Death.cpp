@@ -39,9 +39,7 @@ void PlayerMovementNew::Death() {
                           {"best", Trace::Float(std::max(profile.BestTime, s))}});
     if (profile.BestTime < s) {
         profile.BestTime = s;
-        if (s >= 180) SaveAndLoad::UnlockAchievement(GPGSIds::achievement_master_survivalist);
-        if (s >= 120) SaveAndLoad::UnlockAchievement(GPGSIds::achievement_expert_survivalist);
-        if (s >= 60) SaveAndLoad::UnlockAchievement(GPGSIds::achievement_survivalist);
+        SaveAndLoad::ReportSurvival(s);
     }
     if (Coins > 25) {
         SaveAndLoad::UnlockAchievement(GPGSIds::achievement_treasure_pile);

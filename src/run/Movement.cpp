@@ -12,6 +12,10 @@
 namespace hd {
 namespace {
 
+// A finger this far beyond its own radius from the joystick takes hold of it.
+constexpr float JoystickCatchRadius = 140;
+constexpr float KnobTravel = 50;
+
 float AngleTo(Vec2 from, Vec2 to) { return std::atan2(to.y - from.y, to.x - from.x) * RadToDeg; }
 
 bool Within(const Touch& t, Vec2 centre, float reach) {
@@ -45,12 +49,12 @@ void PlayerMovementNew::JoystickInput() {
     Vec2 base = Joystick ? Joystick->Trans().Position().XY() : Vec2{};
     Vec2 button = AbilityButton ? AbilityButton->Position().XY() : Vec2{};
     for (const Touch& t : touches) {
-        if (JoystickFingerNum == -1 && Within(t, base, 140)) JoystickFingerNum = t.FingerId;
+        if (JoystickFingerNum == -1 && Within(t, base, JoystickCatchRadius)) JoystickFingerNum = t.FingerId;
         if (t.FingerId == JoystickFingerNum) {
             VarTransform->SetRotation(AngleTo(base, t.Position));
-            Vec2 knob = base + (t.Position - base).Normalized() * 50;
+            Vec2 knob = base + (t.Position - base).Normalized() * KnobTravel;
             if (Joystick2) Joystick2->SetPosition({knob.x, knob.y, 0});
-        } else if (Within(t, button, 110) && !TouchingAbility && Input::Axis("Move") != 0) {
+        } else if (Within(t, button, AbilityButtonReach) && !TouchingAbility && Input::Axis("Move") != 0) {
             TouchingAbility = true;
         }
     }
@@ -84,7 +88,7 @@ void PlayerMovementNew::MovementStep() {
     }
     float step = MovementSpeed * Clock::FrameTime();
     RayHit = Physics::RayCast(VarTransform->Position().XY(), VarTransform->Right(), step, ObjectLayerMask);
-    if (!RayHit || AbilityInUse(1)) {
+    if (!RayHit || AbilityInUse(AbilityKind::Phase)) {
         VarTransform->Translate({step, 0, 0});
     } else if (RayHit.Distance > 0.075f) {
         // A fixed creep per frame, so the character edges up to the obstacle.

@@ -69,8 +69,8 @@ void PlayerMovementNew::ResumeGame() {
     ButtonSound();
     Paused = false;
     StartTime += static_cast<float>(Clock::Now()) - PauseStartTime;
-    bool timepauseGoesOn = UseSuspended_ && AbilityNum == 2;
-    SetZombieAnimSpeeds(timepauseGoesOn ? (HasUpgrade(8) ? 0.0f : 0.25f) : 1.0f);
+    bool timepauseGoesOn = UseSuspended_ && AbilityNum == AbilityKind::Timepause;
+    SetZombieAnimSpeeds(timepauseGoesOn ? (HasUpgrade(UpgradeSlot::TimepauseFreeze) ? 0.0f : 0.25f) : 1.0f);
     HidePanel();
     // The interrupted use continues or ends, with its end effects, at the next ability step.
     UsingAbility = UseSuspended_;

@@ -34,14 +34,14 @@ void PlayerMovementNew::Created() {
     CurrentStanding = StandingSprite[static_cast<std::size_t>(skin)];
     if (OwnSprite) OwnSprite->SetSprite(CurrentStanding);
     if (OwnAnim) OwnAnim->Play(SkinAnimations[static_cast<std::size_t>(skin)]);
-    if (skin > 14) {
+    if (skin >= SaveAndLoad::FirstApocalypticSkin) {
         SceneObject* art = VarTransform ? VarTransform->Object().Child("Player Art") : nullptr;
         if (DirtSpawner* dirt = art ? art->Get<DirtSpawner>() : nullptr) dirt->SetEnabled(true);
     }
 
-    if (HasUpgrade(AbilityNum * 3 + 1)) AbilityUseModifier = 0.7f;
-    const Sprite* icons[] = {nullptr, PhaseIcon, TimepauseIcon, MagnetIcon, ShieldIcon};
-    if (AbilityNum > 0 && AbilityIcon) AbilityIcon->Sprite = icons[AbilityNum];
+    if (HasUpgrade(UpgradeSlot::Drain(AbilityNum))) AbilityUseModifier = 0.7f;
+    const Sprite* icons[AbilityKind::Count] = {nullptr, PhaseIcon, TimepauseIcon, MagnetIcon, ShieldIcon};
+    if (AbilityNum > AbilityKind::Sprint && AbilityIcon) AbilityIcon->Sprite = icons[AbilityNum];
 
     for (int i = 0; i < SaveAndLoad::ZombieSkinCount; ++i) {
         if (FlagAt(profile.ActiveZombieSkins, i)) ActiveZombieSkins.push_back(i);

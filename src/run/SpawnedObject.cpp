@@ -20,7 +20,7 @@ void SpawnedObject::BeforeFirstFrame() {
 void SpawnedObject::FrameUpdate() {
     PlayerMovementNew* run = PlayerMovementNew::PlayerVar.Get();
     if (!run || !run->VarTransform) return;
-    if (Distance2D(Trans().Position(), run->VarTransform->Position()) < 11) return;
+    if (Distance2D(Trans().Position(), run->VarTransform->Position()) < PlayerMovementNew::DespawnRange) return;
     std::erase_if(run->SpawnedObjectsList, [this](const Ref<SpawnedObject>& o) { return o.Is(this); });
     World::Current().Destroy(Object());
 }

@@ -1,4 +1,4 @@
-// Obstacles and zombies placed ten units ahead of the character, clear of what is there.
+// Obstacles and zombies placed ahead of the character, clear of what is there.
 #include <algorithm>
 
 #include "enemies/Zombie.h"
@@ -12,7 +12,7 @@ namespace hd {
 
 Vec3 PlayerMovementNew::SpawnPoint() {
     float y = Random::Range(-0.5f, 0.5f);
-    Vec2 ahead = Vec2{0.5f, y}.Normalized() * 10;
+    Vec2 ahead = Vec2{0.5f, y}.Normalized() * SpawnDistance;
     Vec3 p = VarTransform->TransformPoint({ahead.x, ahead.y, 0});
     return {p.x, p.y, 0};
 }
@@ -59,8 +59,8 @@ void PlayerMovementNew::ZombieSpawning() {
     });
     if (blocked) return;
     World& world = World::Current();
-    bool timepause = AbilityUnderWay(2);
-    if (timepause && HasUpgrade(6)) {
+    bool timepause = AbilityUnderWay(AbilityKind::Timepause);
+    if (timepause && HasUpgrade(UpgradeSlot::TimepauseCoinsInstead)) {
         if (Random::Range(0.0f, 100.0f) <= 25 && CoinObject) world.Clone(*CoinObject, p, Random::Range(-45.0f, 45.0f));
         return;
     }
@@ -68,7 +68,7 @@ void PlayerMovementNew::ZombieSpawning() {
     SceneObject& clone = world.Clone(*ZombieVar, p, 0);
     Zombie* zombie = clone.Get<Zombie>();
     if (!zombie) return;
-    if (timepause && zombie->OwnAnim) zombie->OwnAnim->Speed = HasUpgrade(8) ? 0.0f : 0.25f;
+    if (timepause && zombie->OwnAnim) zombie->OwnAnim->Speed = HasUpgrade(UpgradeSlot::TimepauseFreeze) ? 0.0f : 0.25f;
     // Born after this frame's pause or death: as still as the zombies listed before it.
     if (Dying) {
         FreezeZombie(*zombie);

@@ -11,8 +11,6 @@
 namespace hd {
 namespace {
 
-constexpr int ShieldKind = 4;
-
 float ScaleOf(const Transform& t) { return t.LocalScale().x; }
 
 Shield& Bubble(QuietRun& q) {
@@ -29,7 +27,7 @@ void StartShield(QuietRun& q) {
 
 TEST(ShieldTest, DestroysZombiesAtExactlyItsReachAndNotFarther) {
     for (float factor : {1.0f, 1.001f}) {
-        QuietRun q(ShieldKind);
+        QuietRun q(AbilityKind::Shield);
         Zombie& z = q.AddZombie({0, 5});
         Ref<Zombie> zombie(z);
         StartShield(q);
@@ -45,7 +43,7 @@ TEST(ShieldTest, DestroysZombiesAtExactlyItsReachAndNotFarther) {
 }
 
 TEST(ShieldTest, TwoInReachGoInTheSameFrameInListOrderEachLeavingItsLastSprite) {
-    QuietRun q(ShieldKind);
+    QuietRun q(AbilityKind::Shield);
     std::vector<Zombie*> z = q.AddZombies({{0, 3}, {0, 4}, {0, 2}});
     StartShield(q);
     q.t.RunFor(0.4);
@@ -77,7 +75,7 @@ TEST(ShieldTest, GrowsAtItsRateUntilPastItsLimit) {
         float rate, limit;
     };
     for (Case c : {Case{false, 20, 5}, Case{true, 30, 7.5f}}) {
-        QuietRun q(ShieldKind, c.bigger ? std::vector<int>{12} : std::vector<int>{});
+        QuietRun q(AbilityKind::Shield, c.bigger ? std::vector<int>{UpgradeSlot::ShieldBigger} : std::vector<int>{});
         StartShield(q);
         float scale = ScaleOf(q.run->ShieldSprite->Root().Trans());
         float step = c.rate * Clock::FrameTime();
@@ -94,7 +92,7 @@ TEST(ShieldTest, GrowsAtItsRateUntilPastItsLimit) {
 }
 
 TEST(ShieldTest, EndingTheUseDestroysTheBubbleMidGrowthAndLeavesTheHitSprites) {
-    QuietRun q(ShieldKind);
+    QuietRun q(AbilityKind::Shield);
     q.AddZombie({0.02f, 0});
     StartShield(q);
     q.t.Frames(1);
@@ -118,7 +116,7 @@ TEST(ShieldTest, HitSpritesStrikeWithinTheirShrunkReachOnlyWithTheChainUpgrade) 
     };
     // From scale 1 the first frame shrinks to 1 - 2.5 / 60, a reach of about 0.815.
     for (Case c : {Case{true, 0.8f, true}, Case{true, 0.83f, false}, Case{false, 0.8f, false}}) {
-        QuietRun q(ShieldKind, c.chain ? std::vector<int>{14} : std::vector<int>{});
+        QuietRun q(AbilityKind::Shield, c.chain ? std::vector<int>{UpgradeSlot::ShieldChain} : std::vector<int>{});
         Ref<Zombie> zombie(q.AddZombie({3 + c.distance, 0}));
         const Template& hit = *q.run->ShieldSprite->Get<Shield>()->ShieldHitSprite;
         q.t.world.Clone(hit, {3, 0, 0}, 0);
@@ -138,7 +136,7 @@ TEST(ShieldTest, HitSpriteGoesInTheFrameItsScaleReachesZero) {
     // 2.5 / 64 is exact, so the shrink lands on 0 itself.
     const float step = 2.5f / 64;
     for (float start : {step, 2 * step}) {
-        QuietRun q(ShieldKind);
+        QuietRun q(AbilityKind::Shield);
         q.t.world.GameClock().SetFixedStep(1.0 / 64);
         SceneObject& hit = q.t.world.Clone(*q.run->ShieldSprite->Get<Shield>()->ShieldHitSprite, {3, 0, 0}, 0);
         hit.Trans().SetLocalScale(start);

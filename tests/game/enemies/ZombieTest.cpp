@@ -26,7 +26,7 @@ class ContactTest : public ::testing::TestWithParam<ContactCase> {};
 
 TEST_P(ContactTest, EndsTheRunOrNot) {
     const ContactCase& c = GetParam();
-    QuietRun q(c.ability == NoAbility ? 0 : c.ability, c.upgrades);
+    QuietRun q(c.ability == NoAbility ? AbilityKind::Sprint : c.ability, c.upgrades);
     q.AddZombie({c.distance, 0});
     if (c.ability != NoAbility) {
         q.run->AbilityPower = 10;
@@ -39,16 +39,17 @@ TEST_P(ContactTest, EndsTheRunOrNot) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ContactTest,
-    ::testing::Values(ContactCase{"AtExactly03", NoAbility, {}, 0.3f, true},
-                      ContactCase{"JustOutside03", NoAbility, {}, 0.3001f, false},
-                      ContactCase{"SprintSlot2At015", 0, {2}, 0.15f, false},
-                      ContactCase{"SprintSlot2At01", 0, {2}, 0.1f, true},
-                      ContactCase{"SprintWithoutSlot2At015", 0, {}, 0.15f, true},
-                      ContactCase{"ShieldAt005", 4, {}, 0.05f, false},
-                      ContactCase{"PhaseSlot3", 1, {3}, 0.2f, false},
-                      ContactCase{"PhaseWithoutSlot3", 1, {}, 0.2f, true},
-                      ContactCase{"TimepauseSlot8Frozen", 2, {8}, 0.2f, true},
-                      ContactCase{"Magnet", 3, {}, 0.2f, true}),
+    ::testing::Values(
+        ContactCase{"AtExactly03", NoAbility, {}, 0.3f, true},
+        ContactCase{"JustOutside03", NoAbility, {}, 0.3001f, false},
+        ContactCase{"SprintSlot2At015", AbilityKind::Sprint, {UpgradeSlot::SprintCloseCall}, 0.15f, false},
+        ContactCase{"SprintSlot2At01", AbilityKind::Sprint, {UpgradeSlot::SprintCloseCall}, 0.1f, true},
+        ContactCase{"SprintWithoutSlot2At015", AbilityKind::Sprint, {}, 0.15f, true},
+        ContactCase{"ShieldAt005", AbilityKind::Shield, {}, 0.05f, false},
+        ContactCase{"PhaseSlot3", AbilityKind::Phase, {UpgradeSlot::PhaseContactDrains}, 0.2f, false},
+        ContactCase{"PhaseWithoutSlot3", AbilityKind::Phase, {}, 0.2f, true},
+        ContactCase{"TimepauseSlot8Frozen", AbilityKind::Timepause, {UpgradeSlot::TimepauseFreeze}, 0.2f, true},
+        ContactCase{"Magnet", AbilityKind::Magnet, {}, 0.2f, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ZombieTest, RemovedFromElevenOn) {
@@ -64,7 +65,9 @@ TEST(ZombieTest, RemovedFromElevenOn) {
 
 TEST(ZombieTest, PhaseContactsDrainPerZombieNeverBelowZeroAndEndTheRunOncePhaseEnds) {
     for (bool drainUpgrade : {false, true}) {
-        QuietRun q(1, drainUpgrade ? std::vector<int>{3, 4} : std::vector<int>{3});
+        std::vector<int> upgrades{UpgradeSlot::PhaseContactDrains};
+        if (drainUpgrade) upgrades.push_back(UpgradeSlot::PhaseDrain);
+        QuietRun q(AbilityKind::Phase, upgrades);
         float modifier = drainUpgrade ? 0.7f : 1.0f;
         q.AddZombies({{0.2f, 0}, {0, 0.25f}});
         q.run->AbilityPower = 10;
@@ -107,7 +110,8 @@ class GrowthTest : public ::testing::TestWithParam<GrowthCase> {};
 
 TEST_P(GrowthTest, SpeedsGrowWithRunTimeUpToTheirLimitsThenSpread) {
     const GrowthCase& c = GetParam();
-    QuietRun q(2, c.timepause == 2 ? std::vector<int>{8} : std::vector<int>{});
+    QuietRun q(AbilityKind::Timepause,
+               c.timepause == 2 ? std::vector<int>{UpgradeSlot::TimepauseFreeze} : std::vector<int>{});
     if (c.timepause) {
         q.run->AbilityPower = 10;
         q.Hold(true);

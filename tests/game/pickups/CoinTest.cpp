@@ -16,7 +16,6 @@
 namespace hd {
 namespace {
 
-constexpr int MagnetKind = 3;
 // A power of two: the clock, the run time and the steps below stay exact.
 constexpr double Step = 1.0 / 64;
 
@@ -103,7 +102,8 @@ TEST(CoinTest, MagnetBonusAddsOneWithItsUpgradeWhileInUse) {
         int credited;
     };
     for (Case c : {Case{true, true, 3}, Case{true, false, 2}, Case{false, true, 2}}) {
-        QuietRun q(MagnetKind, c.upgrade ? std::vector<int>{9} : std::vector<int>{}, Step);
+        QuietRun q(AbilityKind::Magnet, c.upgrade ? std::vector<int>{UpgradeSlot::MagnetCoinBonus} : std::vector<int>{},
+                   Step);
         if (c.inUse) {
             q.run->AbilityPower = 10;
             q.Hold(true);
@@ -126,7 +126,8 @@ TEST(CoinTest, MagnetPullsWithinFourOrEverywhereWithItsUpgrade) {
     };
     for (Case c : {Case{4, false, true, true}, Case{4.001f, false, true, false}, Case{10.5f, true, true, true},
                    Case{10.5f, false, true, false}, Case{2, true, false, false}}) {
-        QuietRun q(MagnetKind, c.upgrade ? std::vector<int>{11} : std::vector<int>{}, Step);
+        QuietRun q(AbilityKind::Magnet,
+                   c.upgrade ? std::vector<int>{UpgradeSlot::MagnetAnyDistance} : std::vector<int>{}, Step);
         if (c.inUse) {
             q.run->AbilityPower = 10;
             q.Hold(true);

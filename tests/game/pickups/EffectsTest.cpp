@@ -107,7 +107,7 @@ TEST_P(IntervalTest, ClonesAtTheCharacterEveryInterval) {
             seen.push_back(o->Id());
             times.push_back(Clock::Now());
             EXPECT_EQ(o->Trans().Position(), q.Pos()) << "frame " << frame;
-            if (c.kind == 0) {
+            if (c.kind == AbilityKind::Sprint) {
                 EXPECT_EQ(o->Trans().Rotation(), q.run->VarTransform->Rotation()) << "frame " << frame;
             }
         }
@@ -122,7 +122,9 @@ TEST_P(IntervalTest, ClonesAtTheCharacterEveryInterval) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, IntervalTest,
-                         ::testing::Values(IntervalCase{0, 0.1}, IntervalCase{2, 0.25}, IntervalCase{3, 0.25}));
+                         ::testing::Values(IntervalCase{AbilityKind::Sprint, 0.1},
+                                           IntervalCase{AbilityKind::Timepause, 0.25},
+                                           IntervalCase{AbilityKind::Magnet, 0.25}));
 
 }  // namespace
 }  // namespace hd

@@ -46,7 +46,7 @@ constexpr uint8_t Primitive = 0, PrimitiveArray = 7;
 constexpr uint8_t Boolean = 1, Int32 = 8, Single = 11;
 
 // One member as the file declares it, with how to write its value from a record.
-struct Spec {
+struct FileMember {
     const char* Name;
     uint8_t Binary;
     uint8_t Type;
@@ -71,7 +71,7 @@ const std::vector<bool>& ArrayOf(const PlayerSave& s) {
     return s.*M;
 }
 
-const std::vector<Spec> Layout = {
+const std::vector<FileMember> Layout = {
     {"PlayerMoney", Primitive, Int32, IntValue<&PlayerSave::PlayerMoney>, nullptr},
     {"SkinsUnlocked", PrimitiveArray, Boolean, nullptr, ArrayOf<&PlayerSave::SkinsUnlocked>},
     {"ActiveSkin", Primitive, Int32, IntValue<&PlayerSave::ActiveSkin>, nullptr},
@@ -99,11 +99,12 @@ void BoolArray(RecordBytes& b, int32_t id, const std::vector<bool>& v) {
 // The class record of `s` with `members` in that order; `arrayValue` writes the value of
 // the array member members[i].
 void ClassRecord(RecordBytes& b, const PlayerSave& s, int32_t id, std::string_view name, int32_t library,
-                 const std::vector<Spec>& members, const std::function<void(RecordBytes&, std::size_t)>& arrayValue) {
+                 const std::vector<FileMember>& members,
+                 const std::function<void(RecordBytes&, std::size_t)>& arrayValue) {
     b.U8(5).I32(id).Str(name).I32(static_cast<int32_t>(members.size()));
-    for (const Spec& m : members) b.Str(m.Name);
-    for (const Spec& m : members) b.U8(m.Binary);
-    for (const Spec& m : members) b.U8(m.Type);
+    for (const FileMember& m : members) b.Str(m.Name);
+    for (const FileMember& m : members) b.U8(m.Binary);
+    for (const FileMember& m : members) b.U8(m.Type);
     b.I32(library);
     for (std::size_t i = 0; i < members.size(); ++i) {
         if (members[i].Value) {
@@ -115,7 +116,7 @@ void ClassRecord(RecordBytes& b, const PlayerSave& s, int32_t id, std::string_vi
 }
 
 // The plain arrangement: arrays referenced as 3, 4, ... in member order and written after the class.
-RecordBytes PlainFile(const PlayerSave& s, const std::vector<Spec>& members = Layout,
+RecordBytes PlainFile(const PlayerSave& s, const std::vector<FileMember>& members = Layout,
                       std::string_view className = "PlayerSave", int32_t root = 1) {
     RecordBytes b;
     Header(b, root);
@@ -145,7 +146,7 @@ TEST(PlayerSaveFileTest, WriterProducesTheLayoutByteForByte) {
     b.U8(0).I32(1).I32(-1).I32(1).I32(0);
     b.U8(12).I32(2).Str("Harrowdusk.Profile, Version=1.0.0.0");
     b.U8(5).I32(1).Str("PlayerSave").I32(14);
-    for (const Spec& m : Layout) b.Str(m.Name);
+    for (const FileMember& m : Layout) b.Str(m.Name);
     for (uint8_t t : {0, 7, 0, 7, 7, 7, 7, 0, 0, 0, 0, 0, 0, 0}) b.U8(t);
     for (uint8_t t : {8, 1, 8, 1, 1, 1, 1, 8, 11, 11, 11, 1, 1, 1}) b.U8(t);
     b.I32(2);
@@ -181,7 +182,7 @@ struct Arrangement {
     std::function<void(PlayerSave&)> Expected = [](PlayerSave&) {};
 };
 
-std::vector<Spec> Reversed(std::vector<Spec> v) { return {v.rbegin(), v.rend()}; }
+std::vector<FileMember> Reversed(std::vector<FileMember> v) { return {v.rbegin(), v.rend()}; }
 
 const std::vector<Arrangement> Arrangements = {
     {"arrays first, in reverse order, other library and ids, members reversed",
@@ -189,7 +190,7 @@ const std::vector<Arrangement> Arrangements = {
          RecordBytes b;
          Header(b, 50);
          Library(b, 77, "Some.Other.Library, Version=9.9.9.9, Culture=neutral");
-         std::vector<Spec> members = Reversed(Layout);
+         std::vector<FileMember> members = Reversed(Layout);
          for (std::size_t i = members.size(); i-- > 0;) {
              if (members[i].Array) BoolArray(b, static_cast<int32_t>(100 + i), members[i].Array(s));
          }
@@ -319,19 +320,19 @@ TEST(PlayerSaveFileTest, EveryTruncationAndAnyTrailingByteIsUnreadable) {
     EXPECT_FALSE(ReadPlayerSaveFile(good));
 }
 
-std::vector<Spec> With(std::size_t index, void (*change)(Spec&)) {
-    std::vector<Spec> v = Layout;
+std::vector<FileMember> With(std::size_t index, void (*change)(FileMember&)) {
+    std::vector<FileMember> v = Layout;
     change(v[index]);
     return v;
 }
 
-void DeclareSingle(Spec& m) { m.Type = Single; }
-void DeclareInt32(Spec& m) { m.Type = Int32; }
-void StoreAsInt32(Spec& m) {
+void DeclareSingle(FileMember& m) { m.Type = Single; }
+void DeclareInt32(FileMember& m) { m.Type = Int32; }
+void StoreAsInt32(FileMember& m) {
     m.Type = Int32;
     m.Value = [](RecordBytes& b, const PlayerSave&) { b.I32(1); };
 }
-void StoreAsOneBoolean(Spec& m) {
+void StoreAsOneBoolean(FileMember& m) {
     m.Binary = Primitive;
     m.Value = [](RecordBytes& b, const PlayerSave&) { b.U8(1); };
     m.Array = nullptr;
@@ -345,8 +346,8 @@ struct Refused {
 
 TEST(PlayerSaveFileTest, WellFormedStreamsWithoutAProfileAreUnreadable) {
     PlayerSave s = KnownSave();
-    std::vector<Spec> missing(Layout.begin(), Layout.end() - 1);
-    std::vector<Spec> twice = Layout;
+    std::vector<FileMember> missing(Layout.begin(), Layout.end() - 1);
+    std::vector<FileMember> twice = Layout;
     twice.push_back(Layout[0]);
     RecordBytes intArray;
     Header(intArray, 1);

@@ -11,8 +11,6 @@
 namespace hd {
 namespace {
 
-enum Kind { Sprint = 0, Phase = 1, Timepause = 2, Magnet = 3, ShieldKind = 4 };
-
 struct DrainCase {
     int kind;
     bool drainUpgrade;
@@ -23,7 +21,7 @@ class DrainTest : public ::testing::TestWithParam<DrainCase> {};
 
 TEST_P(DrainTest, DrainsAtTheKindsRate) {
     const DrainCase& c = GetParam();
-    QuietRun q(c.kind, c.drainUpgrade ? std::vector<int>{c.kind * 3 + 1} : std::vector<int>{});
+    QuietRun q(c.kind, c.drainUpgrade ? std::vector<int>{UpgradeSlot::Drain(c.kind)} : std::vector<int>{});
     q.run->AbilityPower = 10;
     q.Hold(true);
     q.t.Frames(30);
@@ -33,11 +31,12 @@ TEST_P(DrainTest, DrainsAtTheKindsRate) {
     EXPECT_TRUE(q.run->UsingAbility);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, DrainTest,
-                         ::testing::Values(DrainCase{Sprint, false, 2.5f}, DrainCase{Phase, false, 2.5f},
-                                           DrainCase{Timepause, false, 2.5f}, DrainCase{Magnet, false, 4},
-                                           DrainCase{ShieldKind, false, 4}, DrainCase{Sprint, true, 1.75f},
-                                           DrainCase{ShieldKind, true, 2.8f}));
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DrainTest,
+    ::testing::Values(DrainCase{AbilityKind::Sprint, false, 2.5f}, DrainCase{AbilityKind::Phase, false, 2.5f},
+                      DrainCase{AbilityKind::Timepause, false, 2.5f}, DrainCase{AbilityKind::Magnet, false, 4},
+                      DrainCase{AbilityKind::Shield, false, 4}, DrainCase{AbilityKind::Sprint, true, 1.75f},
+                      DrainCase{AbilityKind::Shield, true, 2.8f}));
 
 TEST(AbilityTest, NoChargeNoUse) {
     QuietRun q;
@@ -88,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AllOrNothingTest,
 
 TEST(AbilityTest, SprintSpeedsAndLettingGoRestoresTheSpeedBeforeTheStep) {
     for (bool faster : {false, true}) {
-        QuietRun q(Sprint, faster ? std::vector<int>{0} : std::vector<int>{});
+        QuietRun q(AbilityKind::Sprint, faster ? std::vector<int>{UpgradeSlot::SprintFaster} : std::vector<int>{});
         float dt = static_cast<float>(TestWorld::FrameTime);
         q.run->AbilityPower = 10;
         q.t.world.GetInput().FingerDown(1, q.run->Joystick->Trans().Position().XY() + Vec2{100, 0});
@@ -106,7 +105,7 @@ TEST(AbilityTest, SprintSpeedsAndLettingGoRestoresTheSpeedBeforeTheStep) {
 }
 
 TEST(AbilityTest, PhaseTintsAndEndingInTheOpenOnlyRestoresTheTint) {
-    QuietRun q(Phase);
+    QuietRun q(AbilityKind::Phase);
     q.run->AbilityPower = 10;
     q.Hold(true);
     q.t.Frames(1);
@@ -119,7 +118,7 @@ TEST(AbilityTest, PhaseTintsAndEndingInTheOpenOnlyRestoresTheTint) {
 }
 
 TEST(AbilityTest, PhaseEndingInsideAnObstacleWithoutTheUpgradeEndsTheRun) {
-    QuietRun q(Phase);
+    QuietRun q(AbilityKind::Phase);
     q.Wall({0.25f, 0}, {1, 2});
     q.run->AbilityPower = 10;
     q.Hold(true);
@@ -137,7 +136,7 @@ TEST(AbilityTest, PhaseEndingInsideAnObstacleWithTheUpgradeStepsOutAndPays) {
         float step;     // 0.3 at a time until clear of it
     };
     for (Case c : {Case{1.05f, 5, 1.2f}, Case{1.05f, 0.5f, 1.2f}, Case{0.25f, 5, 0.3f}}) {
-        QuietRun q(Phase, {5});
+        QuietRun q(AbilityKind::Phase, {UpgradeSlot::PhasePushOut});
         float nearSide = -0.5f;
         q.Wall({(c.farSide + nearSide) / 2, 0}, {c.farSide - nearSide, 2});
         q.run->AbilityPower = 10;
@@ -160,7 +159,8 @@ TEST(AbilityTest, TimepauseSlowsOrFreezesTheZombiesAndRestoresThemAll) {
         float speedFactor, animSpeed;
     };
     for (Case c : {Case{false, 0.25f, 0.25f}, Case{true, 1, 0}}) {
-        QuietRun q(Timepause, c.freeze ? std::vector<int>{8} : std::vector<int>{});
+        QuietRun q(AbilityKind::Timepause,
+                   c.freeze ? std::vector<int>{UpgradeSlot::TimepauseFreeze} : std::vector<int>{});
         Zombie& early = *q.Crowd(1)[0];
         early.VarTransform->SetPosition({-5, 0, 0});
         early.VarTransform->SetRotation(90);  // so that turning shows

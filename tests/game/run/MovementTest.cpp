@@ -123,7 +123,7 @@ TEST_F(MovementTest, BlockedUntilTurningAwayOrPhasingThrough) {
     t.Frames(3);
     EXPECT_EQ(Pos().x, blockedAt);
 
-    run->AbilityNum = 1;
+    run->AbilityNum = AbilityKind::Phase;
     run->AbilityPower = 10;
     input().KeyDown(Key::Space);
     t.Frames(30);

@@ -224,7 +224,7 @@ TEST_F(PauseReviveTest, ThePausingFrameRunsEveryStepButTheAbility) {
 }
 
 struct HeldUse {
-    int kind;  // 0 Sprint, 2 Timepause, 4 Shield
+    int kind;         // Sprint, Timepause or Shield
     bool fullFreeze;  // upgrade slot 8
     bool held;  // the button is still held at the resume
     float zombieAnimAfter;  // -1: not a Timepause use
@@ -241,7 +241,7 @@ class HeldUseTest : public PauseReviveTest, public ::testing::WithParamInterface
 TEST_P(HeldUseTest, APauseSuspendsTheUse) {
     const HeldUse& c = GetParam();
     Start(0, c.kind);
-    t.Profile().AbilityUpgrades[8] = c.fullFreeze;
+    t.Profile().AbilityUpgrades[UpgradeSlot::TimepauseFreeze] = c.fullFreeze;
     for (int frame = 0; run->ZombieList.size() < 2; ++frame) {
         ASSERT_LT(frame, 600) << "no zombies spawned";
         t.Frames(1);
@@ -272,8 +272,12 @@ TEST_P(HeldUseTest, APauseSuspendsTheUse) {
         EXPECT_LT(run->AbilityPower, power) << "the use goes on";
     }
     switch (c.kind) {
-        case 0: EXPECT_EQ(run->MovementSpeed, c.held ? 4.5f : 3.0f); break;
-        case 4: EXPECT_EQ(t.world.Find("Shield Bubble") != nullptr, c.held); break;
+        case AbilityKind::Sprint:
+            EXPECT_EQ(run->MovementSpeed, c.held ? 4.5f : 3.0f);
+            break;
+        case AbilityKind::Shield:
+            EXPECT_EQ(t.world.Find("Shield Bubble") != nullptr, c.held);
+            break;
         default:
             for (std::size_t i = 0; i < zombies.size(); ++i) {
                 EXPECT_EQ(zombies[i]->OwnAnim->Speed, c.zombieAnimAfter);
@@ -288,11 +292,12 @@ TEST_P(HeldUseTest, APauseSuspendsTheUse) {
     EXPECT_EQ(t.Names("ability", "phase"), (std::vector<std::string>{"start", "end"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Uses, HeldUseTest,
-                         ::testing::Values(HeldUse{0, false, true, -1}, HeldUse{0, false, false, -1},
-                                           HeldUse{2, false, true, 0.25f}, HeldUse{2, true, true, 0},
-                                           HeldUse{2, false, false, 1}, HeldUse{4, false, true, -1},
-                                           HeldUse{4, false, false, -1}));
+INSTANTIATE_TEST_SUITE_P(
+    Uses, HeldUseTest,
+    ::testing::Values(HeldUse{AbilityKind::Sprint, false, true, -1}, HeldUse{AbilityKind::Sprint, false, false, -1},
+                      HeldUse{AbilityKind::Timepause, false, true, 0.25f},
+                      HeldUse{AbilityKind::Timepause, true, true, 0}, HeldUse{AbilityKind::Timepause, false, false, 1},
+                      HeldUse{AbilityKind::Shield, false, true, -1}, HeldUse{AbilityKind::Shield, false, false, -1}));
 
 struct PausedSpawn {
     bool coinsInstead;  // upgrade slot 6
@@ -308,9 +313,9 @@ class PausedSpawnTest : public PauseReviveTest, public ::testing::WithParamInter
 // The pausing frame still spawns; a Timepause use it suspends is still the use for that spawn.
 TEST_P(PausedSpawnTest, TheZombieBornInThePausingFrameIsSlowedAsTheSuspendedUseSays) {
     const PausedSpawn& c = GetParam();
-    Start(0, 2);
-    t.Profile().AbilityUpgrades[6] = c.coinsInstead;
-    t.Profile().AbilityUpgrades[8] = c.fullFreeze;
+    Start(0, AbilityKind::Timepause);
+    t.Profile().AbilityUpgrades[UpgradeSlot::TimepauseCoinsInstead] = c.coinsInstead;
+    t.Profile().AbilityUpgrades[UpgradeSlot::TimepauseFreeze] = c.fullFreeze;
     run->AbilityPower = 10;
     Input& input = t.world.GetInput();
     input.KeyDown(Key::Space);

@@ -21,7 +21,8 @@ namespace hd {
 struct QuietRun {
     // `upgrades` are owned before the run starts, so the drain modifier sees them too. A frame
     // time of a power of two keeps the clock exact in single precision.
-    explicit QuietRun(int ability = 0, const std::vector<int>& upgrades = {}, double frameTime = TestWorld::FrameTime) {
+    explicit QuietRun(int ability = AbilityKind::Sprint, const std::vector<int>& upgrades = {},
+                      double frameTime = TestWorld::FrameTime) {
         t.world.GameClock().SetFixedStep(frameTime);
         t.StartMenu();
         t.Profile().ActiveAbility = ability;

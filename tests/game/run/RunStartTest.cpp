@@ -40,7 +40,7 @@ TEST_P(RunStartTest, AppliesTheProfile) {
     p.UsingJoystick = c.joystick;
     p.JoystickSize = c.joystickSize;
     for (int i = 0; i < c.zombieSkinsOn; ++i) p.ActiveZombieSkins[static_cast<std::size_t>(i * 3)] = true;
-    p.AbilityUpgrades[static_cast<std::size_t>(c.ability * 3 + 1)] = c.drainUpgrade;
+    p.AbilityUpgrades[static_cast<std::size_t>(UpgradeSlot::Drain(c.ability))] = c.drainUpgrade;
     PlayerMovementNew& run = t.StartRun();
 
     EXPECT_EQ(run.AbilityNum, c.ability);

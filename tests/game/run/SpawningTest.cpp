@@ -63,7 +63,7 @@ TEST(SpawningTest, WalkingSpawnsAheadWithTheClearanceRulesAndRemovesWhatIsLeftBe
     Vec2 base = run.Joystick->Trans().Position().XY();
     t.world.GetInput().FingerDown(1, base + Vec2{100, 0});
     // Phase keeps the character walking through whatever spawns in its way.
-    run.AbilityNum = 1;
+    run.AbilityNum = AbilityKind::Phase;
     std::size_t seen = 0;
     for (int second = 0; second < 40; ++second) {
         run.AbilityPower = 10;
@@ -291,9 +291,9 @@ TEST_P(TimepauseSpawnTest, DuringTheUseTheSpawnerSlowsOrFreezesItsZombiesOrMakes
     const TimepauseSpawn& c = GetParam();
     TestWorld t;
     t.StartMenu();
-    t.Profile().ActiveAbility = 2;
-    t.Profile().AbilityUpgrades[6] = c.coins;
-    t.Profile().AbilityUpgrades[8] = c.freeze;
+    t.Profile().ActiveAbility = AbilityKind::Timepause;
+    t.Profile().AbilityUpgrades[UpgradeSlot::TimepauseCoinsInstead] = c.coins;
+    t.Profile().AbilityUpgrades[UpgradeSlot::TimepauseFreeze] = c.freeze;
     PlayerMovementNew& run = t.StartRun();
     run.ObjectsList.clear();
     ClearZombies(t, run);
