@@ -13,6 +13,7 @@ namespace {
 constexpr int MaxPort = 65535;
 constexpr int MaxPoolSize = 1000;
 constexpr int MaxThreads = 4096;
+constexpr int MaxKeepAliveSeconds = 300;
 constexpr int MaxHistoryKeep = 100000;
 constexpr int MaxLinkCodeSeconds = 3600;
 
@@ -53,8 +54,10 @@ const std::vector<Setting>& Settings() {
          [](Config& c, const std::string& v) { c.Database = v; return true; }},
         {"pool-size", "HD_SERVICES_POOL_SIZE", "database connections (default 8)",
          [](Config& c, const std::string& v) { return ToInt(v, 1, MaxPoolSize, c.PoolSize); }},
-        {"threads", "HD_SERVICES_THREADS", "HTTP worker threads (default 32)",
+        {"threads", "HD_SERVICES_THREADS", "HTTP worker threads, one per open connection (default 128)",
          [](Config& c, const std::string& v) { return ToInt(v, 1, MaxThreads, c.Threads); }},
+        {"keep-alive", "HD_SERVICES_KEEP_ALIVE", "seconds an idle connection is kept open (default 2)",
+         [](Config& c, const std::string& v) { return ToInt(v, 0, MaxKeepAliveSeconds, c.KeepAliveSeconds); }},
         {"rate-limit", "HD_SERVICES_RATE_LIMIT", "requests per second per token, on average (default 20)",
          [](Config& c, const std::string& v) { return ToPositive(v, c.RatePerSecond); }},
         {"rate-burst", "HD_SERVICES_RATE_BURST", "requests per token at once (default 40)",
@@ -134,8 +137,8 @@ std::string HelpText() {
         text += std::string(s.Flag.size() < 18 ? 18 - s.Flag.size() : 1, ' ');
         text += std::string(s.Help) + "  [" + std::string(s.Env) + "]\n";
     }
-    text += "  --quiet                        no request log\n";
-    text += "  --help                         this text\n";
+    text += "  --quiet                  no request log\n";
+    text += "  --help                   this text\n";
     return text;
 }
 

@@ -12,7 +12,9 @@ struct Config {
     // A libpq connection string; empty means libpq's own defaults (PGHOST, PGDATABASE...).
     std::string Database;
     int PoolSize = 8;
-    int Threads = 32;
+    // Each open connection holds a thread while it is kept alive: many threads, short keep-alive.
+    int Threads = 128;
+    int KeepAliveSeconds = 2;
     // Requests a second each token may make on average, and how many at once.
     double RatePerSecond = 20;
     double RateBurst = 40;

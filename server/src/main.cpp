@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int KeepAliveSeconds = 10;
 constexpr size_t KeepAliveRequests = 100000;
 
 // Waits for a stop signal on its own thread; the others never see one.
@@ -67,7 +66,7 @@ int main(int argc, char** argv) {
     httplib::Server server;
     int threads = config.Threads;
     server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-    server.set_keep_alive_timeout(KeepAliveSeconds);
+    server.set_keep_alive_timeout(config.KeepAliveSeconds);
     server.set_keep_alive_max_count(KeepAliveRequests);
     server.set_tcp_nodelay(true);
     api.Mount(server);
