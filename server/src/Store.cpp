@@ -21,23 +21,8 @@ const std::pair<const char*, const char*> Statements[] = {
     {"take_link_code", "DELETE FROM link_codes WHERE code = $1 RETURNING player, expires_at > now()"},
     {"open_save", "SELECT version, played_seconds FROM saved_games WHERE player = $1 AND name = $2"},
     {"read_save", "SELECT version, played_seconds, data FROM saved_games WHERE player = $1 AND name = $2"},
-    {"ensure_save",
-     "INSERT INTO saved_games (player, name, version, played_seconds, data) VALUES ($1, $2, 0, 0, '') "
-     "ON CONFLICT (player, name) DO NOTHING"},
-    {"lock_save", "SELECT version, played_seconds FROM saved_games WHERE player = $1 AND name = $2 FOR UPDATE"},
-    {"keep_stored",
-     "INSERT INTO save_history (player, name, version, played_seconds, data, reason) "
-     "SELECT player, name, version, played_seconds, data, $3 FROM saved_games "
-     "WHERE player = $1 AND name = $2 AND version > 0"},
-    {"keep_given",
-     "INSERT INTO save_history (player, name, version, played_seconds, data, reason) "
-     "VALUES ($1, $2, NULL, $3, $4, 'lost')"},
-    {"store_save",
-     "UPDATE saved_games SET version = version + 1, played_seconds = $3, data = $4, committed_at = now() "
-     "WHERE player = $1 AND name = $2 RETURNING version, played_seconds"},
-    {"trim_history",
-     "DELETE FROM save_history WHERE player = $1 AND name = $2 AND entry <= "
-     "(SELECT entry FROM save_history WHERE player = $1 AND name = $2 ORDER BY entry DESC OFFSET $3 LIMIT 1)"},
+    {"commit_save", "SELECT outcome, stored_version, stored_played FROM hd_commit_save($1, $2, $3, $4, $5, $6)"},
+    {"restore_save", "SELECT stored_version, stored_played FROM hd_restore_save($1, $2, $3, $4)"},
     {"history",
      "SELECT entry, version, played_seconds, reason, extract(epoch FROM kept_at)::bigint, length(data) "
      "FROM save_history WHERE player = $1 AND name = $2 ORDER BY entry DESC"},
@@ -147,41 +132,22 @@ SaveData Store::ReadSave(int64_t player, const std::string& name) {
     });
 }
 
-SaveMeta Store::Replace(pqxx::work& tx, int64_t player, const std::string& name, double playedSeconds,
-                        const pqxx::binarystring& data, const char* reason) {
-    tx.exec_prepared0("keep_stored", player, name, reason);
-    return MetaOf(tx.exec_prepared1("store_save", player, name, playedSeconds, data));
-}
-
-void Store::TrimHistory(pqxx::work& tx, int64_t player, const std::string& name) {
-    tx.exec_prepared0("trim_history", player, name, historyKeep_);
-}
-
 CommitOutcome Store::Commit(int64_t player, const std::string& name, int64_t openedVersion, double playedSeconds,
                             const std::string& data) {
     return pool_.Run([&](pqxx::connection& conn) {
         pqxx::work tx(conn);
-        tx.exec_prepared0("ensure_save", player, name);
-        SaveMeta stored = MetaOf(tx.exec_prepared1("lock_save", player, name));
-        CommitOutcome outcome;
-        if (openedVersion > stored.Version) {
-            outcome.Result = CommitResult::UnknownVersion;
-            outcome.Stored = stored;
-            return outcome;  // Rolled back by tx's destructor.
-        }
-        pqxx::binarystring bytes(data);
-        outcome.Conflict = openedVersion < stored.Version;
-        if (!outcome.Conflict || playedSeconds > stored.PlayedSeconds) {
-            outcome.Result = CommitResult::Stood;
-            outcome.Stored = Replace(tx, player, name, playedSeconds, bytes, outcome.Conflict ? "lost" : "replaced");
-        } else {
-            outcome.Result = CommitResult::Lost;
-            outcome.Stored = stored;
-            tx.exec_prepared0("keep_given", player, name, playedSeconds, bytes);
-        }
-        TrimHistory(tx, player, name);
+        auto row = tx.exec_prepared1("commit_save", player, name, openedVersion, playedSeconds,
+                                     pqxx::binarystring(data), historyKeep_);
+        std::string outcome = row[0].as<std::string>();
+        CommitOutcome result;
+        result.Stored = {row[1].as<int64_t>(), row[2].as<double>()};
+        result.Conflict = outcome == "won" || outcome == "lost";
+        result.Result = outcome == "unknown" ? CommitResult::UnknownVersion
+                        : outcome == "lost"  ? CommitResult::Lost
+                                             : CommitResult::Stood;
+        if (result.Result == CommitResult::UnknownVersion) return result;  // Nothing to keep: rolled back.
         tx.commit();
-        return outcome;
+        return result;
     });
 }
 
@@ -219,16 +185,10 @@ std::optional<SaveData> Store::HistoryData(int64_t player, const std::string& na
 std::optional<SaveMeta> Store::Restore(int64_t player, const std::string& name, int64_t entry) {
     return pool_.Run([&](pqxx::connection& conn) -> std::optional<SaveMeta> {
         pqxx::work tx(conn);
-        auto rows = tx.exec_prepared("history_entry", player, name, entry);
+        auto rows = tx.exec_prepared("restore_save", player, name, entry, historyKeep_);
         if (rows.empty()) return std::nullopt;
-        double played = rows[0][1].as<double>();
-        pqxx::binarystring bytes(rows[0][2]);
-        tx.exec_prepared0("ensure_save", player, name);
-        tx.exec_prepared1("lock_save", player, name);
-        SaveMeta stored = Replace(tx, player, name, played, bytes, "replaced");
-        TrimHistory(tx, player, name);
         tx.commit();
-        return stored;
+        return MetaOf(rows[0]);
     });
 }
 

@@ -94,11 +94,6 @@ public:
     BoardView Board(int64_t player, const std::string& board, int limit);
 
 private:
-    // Makes the data stand as the next version; the stored data, when there is some, goes to the history.
-    SaveMeta Replace(pqxx::work& tx, int64_t player, const std::string& name, double playedSeconds,
-                     const pqxx::binarystring& data, const char* reason);
-    void TrimHistory(pqxx::work& tx, int64_t player, const std::string& name);
-
     ConnectionPool& pool_;
     int historyKeep_;
     int linkCodeSeconds_;

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "Config.h"
+#include "Migrations.h"
 #include "ServicesFixture.h"
 
 namespace hd::server::testing {
@@ -52,7 +53,8 @@ TEST(ConfigTest, BadValuesAreNamed) {
 using MigrationTest = ServicesTest;
 
 TEST_F(MigrationTest, StartingAgainOrTwiceAtOnceAppliesEachStepOnce) {
-    EXPECT_NE(Server().Log().find("schema up to date (1 step applied)"), std::string::npos);
+    const std::string all = "(" + std::to_string(Migrations::All().size()) + " steps applied)";
+    EXPECT_NE(Server().Log().find("schema up to date " + all), std::string::npos) << Server().Log();
     ServicesProcess again(Db().ConnectionString());
     EXPECT_NE(again.Log().find("schema up to date (0 steps applied)"), std::string::npos) << again.Log();
 
@@ -64,9 +66,30 @@ TEST_F(MigrationTest, StartingAgainOrTwiceAtOnceAppliesEachStepOnce) {
     two = std::make_unique<ServicesProcess>(fresh);
     starting.join();
     std::string logs = one->Log() + two->Log();
-    EXPECT_NE(logs.find("(1 step applied)"), std::string::npos) << logs;
+    EXPECT_NE(logs.find(all), std::string::npos) << logs;
     EXPECT_NE(logs.find("(0 steps applied)"), std::string::npos) << logs;
-    EXPECT_EQ(Db().RunTool("psql", {"-XAtq", "-d", fresh, "-c", "SELECT count(*) FROM schema_migrations"}, 30), "1\n");
+    EXPECT_EQ(Db().RunTool("psql", {"-XAtq", "-d", fresh, "-c", "SELECT count(*) FROM schema_migrations"}, 30),
+              std::to_string(Migrations::All().size()) + "\n");
+}
+
+TEST_F(MigrationTest, ADatabaseOfAnOlderSchemaGetsOnlyTheNewerSteps) {
+    Db().Sql("CREATE DATABASE older");
+    std::string older = Db().ConnectionString();
+    older.replace(older.find("dbname=postgres"), std::string("dbname=postgres").size(), "dbname=older");
+    {
+        pqxx::connection conn(older);
+        pqxx::work tx(conn);
+        tx.exec("CREATE TABLE schema_migrations (version integer PRIMARY KEY, applied_at timestamptz NOT NULL DEFAULT now())");
+        tx.exec(Migrations::All().front().Sql);
+        tx.exec("INSERT INTO schema_migrations (version) VALUES (1)");
+        tx.exec("INSERT INTO players DEFAULT VALUES");
+        tx.commit();
+    }
+    ServicesProcess server(older);
+    const size_t newer = Migrations::All().size() - 1;
+    EXPECT_NE(server.Log().find("(" + std::to_string(newer) + (newer == 1 ? " step" : " steps") + " applied)"),
+              std::string::npos) << server.Log();
+    EXPECT_EQ(Db().RunTool("psql", {"-XAtq", "-d", older, "-c", "SELECT count(*) FROM players"}, 30), "1\n");
 }
 
 }  // namespace

@@ -1,16 +1,19 @@
 // Sign-in, the stored form of tokens, and linking a second device with a code.
-#include <regex>
 
 #include "ServicesFixture.h"
 
 namespace hd::server::testing {
 namespace {
 
+bool Only(const std::string& text, size_t length, const char* alphabet) {
+    return text.size() == length && text.find_first_not_of(alphabet) == std::string::npos;
+}
+
 using SignInTest = ServicesTest;
 
 TEST_F(SignInTest, FirstSignInMakesAPlayerAndItsTokenSignsInAgain) {
     ServicesClient device = NewPlayer();
-    EXPECT_TRUE(std::regex_match(device.Token(), std::regex("[0-9a-f]{64}")));
+    EXPECT_TRUE(Only(device.Token(), 64, "0123456789abcdef")) << device.Token();
 
     Answer again = device.Post("/v1/sign-in", nlohmann::json::object());
     EXPECT_EQ(again.Status, 200);
@@ -49,7 +52,7 @@ TEST_F(SignInTest, ALinkedDeviceGetsItsOwnTokenForTheSamePlayer) {
     Answer code = first.Post("/v1/link-codes", nlohmann::json::object());
     ASSERT_EQ(code.Status, 201);
     std::string digits = code.Body["code"];
-    EXPECT_TRUE(std::regex_match(digits, std::regex("[0-9]{6}")));
+    EXPECT_TRUE(Only(digits, 6, "0123456789")) << digits;
 
     ServicesClient second = Device();
     Answer linked = second.Post("/v1/link", {{"code", digits}});

@@ -5,9 +5,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 namespace hd::server::testing {
@@ -48,14 +48,17 @@ void ServicesProcess::Start() {
                                      std::to_string(port_)};
     argv.insert(argv.end(), extraArgs_.begin(), extraArgs_.end());
     process_ = std::make_unique<Subprocess>(argv, logPath_);
-    static const std::regex listening(R"(services: listening on [^:]+:(\d+))");
+    static constexpr std::string_view Listening = "services: listening on ";
     auto deadline = std::chrono::steady_clock::now() + StartTimeout;
     while (std::chrono::steady_clock::now() < deadline) {
         std::string log = Log().substr(logStart);
-        std::smatch m;
-        if (std::regex_search(log, m, listening)) {
-            port_ = std::stoi(m[1]);
-            return;
+        if (size_t at = log.find(Listening); at != std::string::npos) {
+            size_t colon = log.find(':', at + Listening.size());
+            size_t end = log.find('\n', colon);
+            if (colon != std::string::npos && end != std::string::npos) {
+                port_ = std::stoi(log.substr(colon + 1, end - colon - 1));
+                return;
+            }
         }
         if (process_->Wait(std::chrono::milliseconds(0))) throw std::runtime_error("the server exited: " + log);
         std::this_thread::sleep_for(PollInterval);
