@@ -281,7 +281,7 @@ int main(int argc, char** argv) {
     PostgresServer db(pg);
     ServicesProcess server(db.ConnectionString(),
                            {"--quiet", "--pool-size", std::to_string(o.Pool), "--threads", std::to_string(o.Connections + 8),
-                            "--rate-limit", "1000000", "--rate-burst", "1000000"});
+                            "--rate-limit", "1000000", "--rate-burst", "1000000", "--keep-alive", "60"});
     std::printf("players %d, %d s a phase, %d connections, pool %d, fsync %s\n\n", o.Players, o.Seconds, o.Connections,
                 o.Pool, o.Fsync ? "on" : "off");
     std::printf("| phase | operation | count | throughput | p50 | p99 | failed |\n|---|---|---|---|---|---|---|\n");

@@ -1,6 +1,7 @@
 // harrowdusk-services: brings the schema up to date, then serves until SIGTERM or SIGINT.
 #include <httplib.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,14 @@
 namespace {
 
 constexpr size_t KeepAliveRequests = 100000;
+// Connections waiting to be accepted; the library's own five drop connections of a crowd arriving at once.
+constexpr int ListenBacklog = 1024;
+
+// The library listens with its small backlog; listening again on the bound socket raises it.
+class Server : public httplib::Server {
+public:
+    bool RaiseBacklog() { return ::listen(svr_sock_, ListenBacklog) == 0; }
+};
 
 // Waits for a stop signal on its own thread; the others never see one.
 std::thread StopOnSignal(httplib::Server& server, const sigset_t& signals) {
@@ -63,7 +72,7 @@ int main(int argc, char** argv) {
 
     Store store(pool, config.HistoryKeep, config.LinkCodeSeconds);
     Api api(store, config);
-    httplib::Server server;
+    Server server;
     int threads = config.Threads;
     server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     server.set_keep_alive_timeout(config.KeepAliveSeconds);
@@ -75,7 +84,7 @@ int main(int argc, char** argv) {
     int port = config.Port;
     bool bound = port == 0 ? (port = server.bind_to_any_port(config.Listen)) > 0
                            : server.bind_to_port(config.Listen, port);
-    if (!bound) {
+    if (!bound || !server.RaiseBacklog()) {
         std::fprintf(stderr, "harrowdusk-services: cannot listen on %s:%d\n", config.Listen.c_str(), config.Port);
         return 1;
     }

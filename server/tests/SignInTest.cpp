@@ -1,5 +1,8 @@
 // Sign-in, the stored form of tokens, and linking a second device with a code.
 
+#include <atomic>
+#include <thread>
+
 #include "ServicesFixture.h"
 
 namespace hd::server::testing {
@@ -82,6 +85,33 @@ TEST_F(SignInTest, ExpiredReplacedAndWrongCodesLinkNothing) {
     }
     EXPECT_EQ(Db().Query("SELECT count(*) FROM devices WHERE player = " + std::to_string(player.Player())), "1");
     EXPECT_EQ(Device().Post("/v1/link-codes", nlohmann::json::object()).Status, 401);
+}
+
+}  // namespace
+}  // namespace hd::server::testing
+
+namespace hd::server::testing {
+namespace {
+
+// More devices at once than the server has threads, each keeping its connection open afterwards.
+TEST_F(SignInTest, ACrowdSigningInAtOnceIsAnswered) {
+    constexpr int Crowd = 160;
+    std::vector<std::thread> threads;
+    std::vector<Answer> answers(Crowd);
+    std::atomic<int> ready{0};
+    std::vector<std::unique_ptr<ServicesClient>> devices;
+    for (int i = 0; i < Crowd; ++i) devices.push_back(std::make_unique<ServicesClient>(Server().Port()));
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < Crowd; ++i) {
+        threads.emplace_back([&, i] {
+            ready++;
+            while (ready < Crowd) std::this_thread::yield();
+            answers[i] = devices[i]->Post("/v1/sign-in", nlohmann::json::object());
+        });
+    }
+    for (auto& t : threads) t.join();
+    for (int i = 0; i < Crowd; ++i) EXPECT_EQ(answers[i].Status, 201) << i << " " << answers[i].Error;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
 }
 
 }  // namespace

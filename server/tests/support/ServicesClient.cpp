@@ -23,8 +23,8 @@ httplib::Headers ServicesClient::Headers() const {
 }
 
 Answer ServicesClient::From(const httplib::Result& result) {
-    if (!result) return {};
-    Answer answer{result->status, nlohmann::json::parse(result->body, nullptr, false)};
+    if (!result) return {0, nullptr, httplib::to_string(result.error())};
+    Answer answer{result->status, nlohmann::json::parse(result->body, nullptr, false), {}};
     return answer;
 }
 
@@ -41,7 +41,7 @@ Answer ServicesClient::PostRaw(const std::string& path, const std::string& body)
 void ServicesClient::SignInNew() {
     token_.clear();
     Answer a = Post("/v1/sign-in", nlohmann::json::object());
-    if (a.Status != 201) throw std::runtime_error("sign-in refused: " + std::to_string(a.Status) + " " + a.Body.dump());
+    if (a.Status != 201) throw std::runtime_error("sign-in refused: " + std::to_string(a.Status) + " " + a.Body.dump() + a.Error);
     token_ = a.Body["token"];
     player_ = a.Body["player"];
 }

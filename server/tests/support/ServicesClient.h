@@ -10,8 +10,9 @@
 namespace hd::server::testing {
 
 struct Answer {
-    int Status = 0;  // 0: no answer at all.
+    int Status = 0;  // 0: no answer at all, for the reason in Error.
     nlohmann::json Body;
+    std::string Error;
 };
 
 class ServicesClient {
