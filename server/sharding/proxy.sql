@@ -60,3 +60,12 @@ RETURNS SETOF record LANGUAGE sql STABLE AS $$
         FROM mine) AS rows
     ORDER BY is_mine, place, posted_at, player;
 $$;
+
+-- A saved-game commit runs the server's own function (schema step 2) on the player's shard.
+CREATE FUNCTION hd_commit_save(p_player bigint, p_name text, p_opened bigint, p_played double precision,
+                               p_data bytea, p_keep integer,
+                               OUT outcome text, OUT stored_version bigint, OUT stored_played double precision)
+AS $$
+    CLUSTER 'hd_players';
+    RUN ON hashint8(p_player);
+$$ LANGUAGE plproxy;

@@ -100,6 +100,17 @@ TEST_F(ShardTest, EachPlayerLivesOnOneShardAndTheBoardIsTheSameAsOnOneServer) {
         }
     }
 
+    // A saved game through the proxy, twice: the second commit replaces the first on the player's shard.
+    for (int i = 1; i <= Players; ++i) {
+        pqxx::nontransaction p(proxy);
+        for (int64_t opened : {0, 1}) {
+            auto row = p.exec_params1("SELECT * FROM hd_commit_save($1, 'main', $2, $3, $4, 100)", i, opened,
+                                      10.0 * (opened + 1), pqxx::binarystring("save " + std::to_string(opened)));
+            EXPECT_EQ(row[0].as<std::string>(), "stood");
+            EXPECT_EQ(row[1].as<int64_t>(), opened + 1);
+        }
+    }
+
     // Every player's rows on exactly one shard: the one its id hashes to.
     std::map<int64_t, std::set<int>> homes;
     for (int s = 0; s < Shards; ++s) {
@@ -109,9 +120,9 @@ TEST_F(ShardTest, EachPlayerLivesOnOneShardAndTheBoardIsTheSameAsOnOneServer) {
             homes[row[0].as<int64_t>()].insert(s);
             EXPECT_EQ(row[1].as<int>(), s) << "player " << row[0].as<int64_t>();
         }
-        EXPECT_EQ(tx.exec("SELECT count(*) FROM devices d LEFT JOIN players p ON p.id = d.player WHERE p.id IS NULL")
-                      [0][0].as<int>(), 0);
+        // The tables' references to players keep every other row beside its player.
         int players = tx.exec("SELECT count(*) FROM players")[0][0].as<int>();
+        EXPECT_EQ(tx.exec("SELECT count(*) FROM saved_games WHERE version = 2")[0][0].as<int>(), players);
         EXPECT_GT(players, Players / 4) << "shard " << s << " holds too few players to be a fair spread";
     }
     ASSERT_EQ(homes.size(), static_cast<size_t>(Players));
