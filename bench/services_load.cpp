@@ -1,6 +1,7 @@
 // Load on the game-services server: simulated players against a server and a PostgreSQL that this program
 // starts itself on loopback, then the same database under pgbench, then the board at a million scores.
-// Usage: services_load [--players N] [--seconds S] [--connections C] [--pool P] [--board-rows R] [--no-fsync]
+// Usage: services_load [--players N] [--seconds S] [--connections C] [--pool P] [--board-rows R] [--rounds N]
+//                      [--no-fsync]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -31,6 +32,7 @@ struct Options {
     int Connections = 32;
     int Pool = 16;
     int BoardRows = 1000000;
+    int Rounds = 5;  // Of the service's commits and pgbench in turn.
     bool Fsync = true;
 };
 
@@ -207,11 +209,11 @@ void Report(const char* phase, const Samples& s, double seconds) {
     }
 }
 
-double PgbenchTps(const PostgresServer& db, const Options& o) {
-    std::string conn = db.ConnectionString();
-    db.RunTool("pgbench", {"-i", "-q", "-s", "10", conn}, 600);
+void PgbenchInit(const PostgresServer& db) { db.RunTool("pgbench", {"-i", "-q", "-s", "10", db.ConnectionString()}, 600); }
+
+double PgbenchTps(const PostgresServer& db, const Options& o, int seconds) {
     std::string out = db.RunTool("pgbench", {"-N", "-n", "-c", std::to_string(o.Pool), "-j", "8", "-T",
-                                             std::to_string(o.Seconds), conn}, o.Seconds + 120);
+                                             std::to_string(seconds), db.ConnectionString()}, seconds + 120);
     std::smatch m;
     static const std::regex tps(R"(tps = ([0-9.]+) \(without initial connection time\))");
     if (!std::regex_search(out, m, tps)) {
@@ -260,10 +262,11 @@ Options Parse(int argc, char** argv) {
         else if (a == "--connections") o.Connections = std::clamp(value(), 1, 512);
         else if (a == "--pool") o.Pool = std::clamp(value(), 1, 200);
         else if (a == "--board-rows") o.BoardRows = std::max(0, value());
+        else if (a == "--rounds") o.Rounds = std::clamp(value(), 1, 100);
         else if (a == "--no-fsync") o.Fsync = false;
         else {
             std::fprintf(stderr, "usage: services_load [--players N] [--seconds S] [--connections C] [--pool P] "
-                                 "[--board-rows R] [--no-fsync]\n");
+                                 "[--board-rows R] [--rounds N] [--no-fsync]\n");
             std::exit(2);
         }
     }
@@ -296,15 +299,31 @@ int main(int argc, char** argv) {
     Report("play", playSamples, play.Elapsed());
     std::printf("(play: the most an action ran late: %.3f s)\n", play.WorstLagSeconds());
 
-    Simulation saturated(server.Port(), players, o.Connections, true);
-    Samples flat = saturated.Run(o.Seconds);
-    Report("commits back to back", flat, saturated.Elapsed());
-    double commitsPerSecond = static_cast<double>(flat.Ms[Commit].size() - flat.Failures[Commit]) / saturated.Elapsed();
-
-    double tps = PgbenchTps(db, o);
-    std::printf("\npgbench -N -c %d -j 8 -T %d: %.0f tps\n", o.Pool, o.Seconds, tps);
-    std::printf("service commits/s over pgbench tps: %.0f / %.0f = %.2f (goal >= 0.5)\n", commitsPerSecond, tps,
-                tps > 0 ? commitsPerSecond / tps : 0);
+    // Commits back to back and pgbench in turn, a few seconds each, so that a slow stretch of a shared
+    // machine falls on both sides alike; the ratio reported is the median of the rounds'.
+    PgbenchInit(db);
+    int roundSeconds = std::max(1, o.Seconds / o.Rounds);
+    Samples flat;
+    double flatSeconds = 0;
+    std::vector<double> ratios, tpsAll;
+    for (int round = 0; round < o.Rounds; ++round) {
+        Simulation saturated(server.Port(), players, o.Connections, true);
+        Samples s = saturated.Run(roundSeconds);
+        double commits = static_cast<double>(s.Ms[Commit].size() - s.Failures[Commit]) / saturated.Elapsed();
+        flat.Merge(s);
+        flatSeconds += saturated.Elapsed();
+        double tps = PgbenchTps(db, o, roundSeconds);
+        tpsAll.push_back(tps);
+        ratios.push_back(tps > 0 ? commits / tps : 0);
+        std::fprintf(stderr, "round %d: %.0f commits/s, pgbench %.0f tps, ratio %.2f\n", round + 1, commits, tps,
+                     ratios.back());
+    }
+    Report("commits back to back", flat, flatSeconds);
+    std::printf("\npgbench -N -c %d -j 8 -T %d, %d rounds: median %.0f tps\n", o.Pool, roundSeconds, o.Rounds,
+                Percentile(tpsAll, 0.5));
+    std::printf("service commits/s over pgbench tps, median of %d rounds in turn: %.2f (rounds %.2f to %.2f; goal >= 0.5)\n",
+                o.Rounds, Percentile(ratios, 0.5), *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()));
 
     if (o.BoardRows > 0) BoardAtScale(db, server.Port(), o.BoardRows);
     return 0;
