@@ -62,7 +62,7 @@ const std::vector<Setting>& Settings() {
          [](Config& c, const std::string& v) { return ToPositive(v, c.RatePerSecond); }},
         {"rate-burst", "HD_SERVICES_RATE_BURST", "requests per token at once (default 40)",
          [](Config& c, const std::string& v) { return ToPositive(v, c.RateBurst); }},
-        {"history-keep", "HD_SERVICES_HISTORY_KEEP", "saved-game versions kept per saved game (default 100)",
+        {"history-keep", "HD_SERVICES_HISTORY_KEEP", "saved-game versions kept per saved game, at least (default 100)",
          [](Config& c, const std::string& v) { return ToInt(v, 1, MaxHistoryKeep, c.HistoryKeep); }},
         {"link-code-seconds", "HD_SERVICES_LINK_CODE_SECONDS", "how long a linking code is valid (default 300)",
          [](Config& c, const std::string& v) { return ToInt(v, 1, MaxLinkCodeSeconds, c.LinkCodeSeconds); }},

@@ -102,12 +102,16 @@ BEGIN
         SELECT r.stored_version, r.stored_played INTO stored_version, stored_played
         FROM hd_replace_save(p_player, p_name, p_played, p_data,
                              CASE WHEN outcome = 'stood' THEN 'replaced' ELSE 'lost' END) AS r;
+        -- Trimming walks the newest entries; every tenth version is often enough and costs a tenth.
+        IF stored_version % 10 = 0 THEN
+            PERFORM hd_trim_history(p_player, p_name, p_keep);
+        END IF;
     ELSE
         outcome := 'lost';
         INSERT INTO save_history (player, name, version, played_seconds, data, reason)
         VALUES (p_player, p_name, NULL, p_played, p_data, 'lost');
+        PERFORM hd_trim_history(p_player, p_name, p_keep);
     END IF;
-    PERFORM hd_trim_history(p_player, p_name, p_keep);
 END $$;
 
 -- A history entry's data stands as the next version; no row when the entry is not this saved game's.

@@ -158,13 +158,13 @@ TEST_F(SavedGameTest, AnEntryOfTheHistoryCanBeRestored) {
 }
 
 TEST_F(SavedGameTest, TheHistoryKeepsTheNewestVersionsUpToItsLimit) {
-    // The suite's server keeps 100 versions; 103 commits leave the 100 newest replaced ones.
+    // The suite's server keeps 100 versions, trimmed at every tenth: after 125 commits, the newest 100 to 109.
     ServicesClient device = NewPlayer();
-    for (int v = 0; v < 103; ++v) ASSERT_EQ(Commit(device, "main", v, v, std::to_string(v)).Status, 200);
+    for (int v = 0; v < 125; ++v) ASSERT_EQ(Commit(device, "main", v, v, std::to_string(v)).Status, 200);
     auto entries = device.Get("/v1/saves/main/history").Body["entries"];
-    ASSERT_EQ(entries.size(), 100u);
-    EXPECT_EQ(entries.front()["version"], 102);
-    EXPECT_EQ(entries.back()["version"], 3);
+    ASSERT_GE(entries.size(), 100u);
+    ASSERT_LE(entries.size(), 109u);
+    for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(entries[i]["version"], 124 - static_cast<int>(i));
 }
 
 }  // namespace
