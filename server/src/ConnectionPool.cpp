@@ -14,13 +14,6 @@ constexpr std::chrono::milliseconds LongestBackoff{500};
 ConnectionPool::ConnectionPool(std::string connectionString, int size, std::function<void(pqxx::connection&)> prepare)
     : connectionString_(std::move(connectionString)), size_(size), prepare_(std::move(prepare)) {}
 
-void ConnectionPool::Check() {
-    Run([](pqxx::connection& conn) {
-        pqxx::nontransaction(conn).exec("SELECT 1");
-        return 0;
-    });
-}
-
 bool ConnectionPool::IsConnectionLoss(const pqxx::sql_error& e) {
     // Class 08 is a connection exception, 57P01..57P03 an administrator's shutdown or a start-up in progress.
     const std::string& state = e.sqlstate();

@@ -58,9 +58,6 @@ public:
         }
     }
 
-    // Connects once, so that a wrong connection string shows at start rather than at the first request.
-    void Check();
-
 private:
     static constexpr std::chrono::milliseconds AttemptBudget{8000};
     static constexpr int MaxAttempts = 20;
