@@ -1,9 +1,11 @@
 #include "PostgresServer.h"
 
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -44,7 +46,30 @@ std::string TrimmedOutput(const std::vector<std::string>& argv) {
     return out;
 }
 
+constexpr const char* DirPrefix = "/tmp/hd-pg-";
+constexpr const char* OwnerFile = "/owner.pid";
+
+bool Alive(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
+
 }  // namespace
+
+void PostgresServer::StopAbandoned() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/tmp", ec)) {
+        std::string dir = entry.path().string();
+        if (!dir.starts_with(DirPrefix)) continue;
+        std::ifstream owner(dir + OwnerFile);
+        pid_t pid = 0;
+        // A folder still without its owner file is one being set up right now.
+        if (!(owner >> pid) || Alive(pid)) continue;
+        if (std::filesystem::exists(dir + "/data/postmaster.pid")) {
+            std::vector<std::string> argv = {BinDir() + "/pg_ctl", "-D", dir + "/data", "-m", "immediate", "-w", "stop"};
+            if (geteuid() == 0) argv.insert(argv.begin(), {"/usr/sbin/runuser", "-u", "postgres", "--"});
+            Subprocess::Run(argv, "/dev/null", ToolTimeout);
+        }
+        std::filesystem::remove_all(dir, ec);
+    }
+}
 
 const std::string& PostgresServer::User() {
     static const std::string user = "hd";
@@ -64,12 +89,15 @@ std::string PostgresServer::BinDir() {
 }
 
 PostgresServer::PostgresServer(PostgresOptions options) {
+    // A test that crashed left its cluster running; its owner is gone, so it goes now.
+    StopAbandoned();
     static std::atomic<int> serial{0};
     port_ = FirstPort + (getpid() * 7 + serial++) % PortSpread;
     // Under /tmp, short: the postgres user must reach it, and a socket path stays under 107 bytes.
     char name[] = "/tmp/hd-pg-XXXXXX";
     if (!mkdtemp(name)) throw std::runtime_error("mkdtemp failed");
     dir_ = name;
+    std::ofstream(dir_ + OwnerFile) << getpid() << "\n";
     if (IsRoot()) {
         passwd* owner = getpwnam("postgres");
         if (!owner) throw std::runtime_error("running as root needs the 'postgres' user to run PostgreSQL");

@@ -40,6 +40,8 @@ public:
     std::string RunTool(const std::string& tool, const std::vector<std::string>& args, int timeoutSeconds) const;
 
 private:
+    // Stops and removes the clusters of test processes that died without stopping them.
+    static void StopAbandoned();
     std::vector<std::string> AsOwner(std::vector<std::string> argv) const;
     std::string PgCtl(const std::string& action) const;
 
