@@ -41,8 +41,8 @@ const std::pair<const char*, const char*> Statements[] = {
      "ON CONFLICT (board, player) DO UPDATE SET score = excluded.score, posted_at = excluded.posted_at "
      "WHERE excluded.score > best_scores.score RETURNING score"},
     {"best_score", "SELECT score FROM best_scores WHERE board = $1 AND player = $2"},
-    // The top walks the rank index from its start; the player's rank counts the better scores on the same
-    // index, so neither reads more than the index entries it needs.
+    // The top walks the rank index from its start (100 entries). The rank counts the better scores: one
+    // range of the same index, as long as the number of players above (a million at the bottom of a million).
     {"board",
      "WITH top AS (SELECT player, score, posted_at FROM best_scores WHERE board = $1 "
      "             ORDER BY score DESC, posted_at, player LIMIT $3), "
