@@ -8,6 +8,7 @@ packages=(build-essential cmake pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libbox2d-dev nlohmann-json3-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev)
+packages+=(libcpp-httplib-dev libpqxx-dev libssl-dev postgresql postgresql-15-plproxy pgbouncer)
 [ "${HD_WITH_CLANG:-0}" = 1 ] && packages+=(clang libclang-rt-14-dev)
 
 missing=()

@@ -1,0 +1,84 @@
+// Achievements and the leaderboard.
+#include "ServicesFixture.h"
+
+namespace hd::server::testing {
+namespace {
+
+using ScoresTest = ServicesTest;
+
+constexpr const char* Board = "leaderboard_survival_times";
+
+Answer PostScore(ServicesClient& device, int64_t score) {
+    return device.Post(std::string("/v1/boards/") + Board + "/scores", {{"score", score}});
+}
+
+TEST_F(ScoresTest, AnAchievementUnlocksOnceAndKeepsItsTime) {
+    ServicesClient device = NewPlayer();
+    Answer half = device.Post("/v1/achievements/achievement_survivalist", {{"percent", 50}});
+    ASSERT_EQ(half.Status, 200) << half.Body;
+    EXPECT_FALSE(half.Body["unlocked"]);
+    EXPECT_TRUE(half.Body["unlocked_at"].is_null());
+
+    Answer full = device.Post("/v1/achievements/achievement_survivalist", {{"percent", 100}});
+    EXPECT_TRUE(full.Body["unlocked"]);
+    int64_t when = full.Body["unlocked_at"];
+    EXPECT_NEAR(static_cast<double>(when), static_cast<double>(std::time(nullptr)), 60);
+
+    Db().Sql("UPDATE achievements SET unlocked_at = unlocked_at - interval '1 hour'");
+    Answer again = device.Post("/v1/achievements/achievement_survivalist", {{"percent", 100}});
+    EXPECT_EQ(again.Body["unlocked_at"], when - 3600);
+    Answer lower = device.Post("/v1/achievements/achievement_survivalist", {{"percent", 20}});
+    EXPECT_EQ(lower.Body["percent"], 100);
+    EXPECT_TRUE(lower.Body["unlocked"]);
+
+    device.Post("/v1/achievements/achievement_treasure_pile", {{"percent", 100}});
+    auto list = device.Get("/v1/achievements").Body["achievements"];
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]["id"], "achievement_survivalist");
+    EXPECT_EQ(list[1]["id"], "achievement_treasure_pile");
+    EXPECT_TRUE(NewPlayer().Get("/v1/achievements").Body["achievements"].empty());
+}
+
+TEST_F(ScoresTest, TheBoardKeepsEachPlayersBestInOrder) {
+    ServicesClient a = NewPlayer(), b = NewPlayer(), c = NewPlayer();
+    EXPECT_EQ(PostScore(a, 300).Body["improved"], true);
+    EXPECT_EQ(PostScore(a, 200).Body["best"], 300);  // A worse run leaves the best.
+    PostScore(b, 500);
+    PostScore(c, 300);
+    Answer board = c.Get(std::string("/v1/boards/") + Board);
+    ASSERT_EQ(board.Status, 200) << board.Body;
+    auto top = board.Body["top"];
+    ASSERT_EQ(top.size(), 3u);
+    EXPECT_EQ(top[0]["player"], b.Player());
+    EXPECT_EQ(top[0]["rank"], 1);
+    // Equal scores share a rank; the earlier one is listed first.
+    EXPECT_EQ(top[1]["player"], a.Player());
+    EXPECT_EQ(top[1]["rank"], 2);
+    EXPECT_EQ(top[2]["player"], c.Player());
+    EXPECT_EQ(top[2]["rank"], 2);
+    EXPECT_EQ(board.Body["mine"]["rank"], 2);
+    EXPECT_EQ(board.Body["mine"]["score"], 300);
+    EXPECT_TRUE(NewPlayer().Get(std::string("/v1/boards/") + Board).Body["mine"].is_null());
+    EXPECT_TRUE(a.Get("/v1/boards/another_board").Body["top"].empty());
+}
+
+TEST_F(ScoresTest, ThePlayersRankIsGivenBeyondTheTopHundred) {
+    // 150 other players, scores 1000 to 1149, straight into the table.
+    Db().Sql(
+        "WITH p AS (INSERT INTO players SELECT FROM generate_series(1, 150) RETURNING id) "
+        "INSERT INTO best_scores (board, player, score) "
+        "SELECT 'crowded', id, 1000 + row_number() OVER (ORDER BY id) - 1 FROM p");
+    ServicesClient me = NewPlayer();
+    ASSERT_EQ(me.Post("/v1/boards/crowded/scores", {{"score", 1020}}).Status, 200);
+    Answer board = me.Get("/v1/boards/crowded");
+    auto top = board.Body["top"];
+    ASSERT_EQ(top.size(), 100u);
+    EXPECT_EQ(top[0]["score"], 1149);
+    EXPECT_EQ(top[99]["score"], 1050);
+    for (size_t i = 1; i < top.size(); ++i) EXPECT_EQ(top[i]["rank"], i + 1);
+    EXPECT_EQ(board.Body["mine"]["rank"], 1149 - 1020 + 1);
+    EXPECT_EQ(board.Body["mine"]["score"], 1020);
+}
+
+}  // namespace
+}  // namespace hd::server::testing
