@@ -53,7 +53,7 @@ TEST(ConfigTest, BadValuesAreNamed) {
 using MigrationTest = ServicesTest;
 
 TEST_F(MigrationTest, StartingAgainOrTwiceAtOnceAppliesEachStepOnce) {
-    const std::string all = "(" + std::to_string(Migrations::All().size()) + " steps applied)";
+    const std::string all = std::string("(").append(std::to_string(Migrations::All().size())).append(" steps applied)");
     EXPECT_NE(Server().Log().find("schema up to date " + all), std::string::npos) << Server().Log();
     ServicesProcess again(Db().ConnectionString());
     EXPECT_NE(again.Log().find("schema up to date (0 steps applied)"), std::string::npos) << again.Log();
@@ -87,7 +87,9 @@ TEST_F(MigrationTest, ADatabaseOfAnOlderSchemaGetsOnlyTheNewerSteps) {
     }
     ServicesProcess server(older);
     const size_t newer = Migrations::All().size() - 1;
-    EXPECT_NE(server.Log().find("(" + std::to_string(newer) + (newer == 1 ? " step" : " steps") + " applied)"),
+    const std::string applied =
+        std::string("(").append(std::to_string(newer)).append(newer == 1 ? " step" : " steps").append(" applied)");
+    EXPECT_NE(server.Log().find(applied),
               std::string::npos) << server.Log();
     EXPECT_EQ(Db().RunTool("psql", {"-XAtq", "-d", older, "-c", "SELECT count(*) FROM players"}, 30), "1\n");
 }

@@ -244,8 +244,9 @@ std::string NearlyFull(const std::function<std::string(int)>& item, const char* 
 TEST(PlayerSaveJsonTest, ManyKeysParseInTimeLinearInTheirNumber) {
     // As many distinct keys as fit under the size limit, against the same strings and values in
     // one array ("7":0 against "7",0): the same length and tokens, so only the key lookup shows.
-    auto key = [](int i) { return "\"" + std::to_string(i) + "\":0"; };
-    auto element = [](int i) { return "\"" + std::to_string(i) + "\",0"; };
+    auto quoted = [](int i, const char* after) { return std::string("\"").append(std::to_string(i)).append(after); };
+    auto key = [&](int i) { return quoted(i, "\":0"); };
+    auto element = [&](int i) { return quoted(i, "\",0"); };
     std::string keys = NearlyFull(key, "{", "\"PlayerMoney\":1}");
     std::string values = NearlyFull(element, "{\"x\":[", "0],\"PlayerMoney\":1}");
     double keySeconds = FastestReadSeconds(keys);
