@@ -8,6 +8,7 @@
 #include <SDL2/SDL.h>
 
 #include "platform/render/Painter.h"
+#include "platform/render/SoftwareBlit.h"
 
 namespace hd {
 
@@ -43,6 +44,8 @@ struct DrawRecord {
     SDL_Color Tint{255, 255, 255, 255};
     std::vector<SDL_Vertex> Vertices{};
     std::vector<int> Indices{};
+    // Off screen, the copy or fill as the device's own blitter made it (Image null for a fill).
+    BlitJob Blitted{};
 };
 
 class RenderDevice : public Painter {
