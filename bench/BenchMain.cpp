@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "BenchWorld.h"
 #include "Ratios.h"
 
 namespace hd {
@@ -109,6 +110,13 @@ bool AddPairedRatio(std::string label, std::string name, double limit, std::stri
 }  // namespace hd
 
 int main(int argc, char** argv) {
+    // --window=WxH: the size of the drawn frames (1280x720 unless given).
+    for (int i = 1; i < argc; ++i) {
+        if (std::sscanf(argv[i], "--window=%dx%d", &hd::BenchWorld::Width, &hd::BenchWorld::Height) != 2) continue;
+        std::copy(argv + i + 1, argv + argc, argv + i);
+        --argc;
+        break;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     hd::RatioReporter reporter;

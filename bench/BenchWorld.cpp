@@ -36,6 +36,8 @@ BenchWorld::BenchWorld() {
     audio.Open(true);
     RenderOptions options;
     options.Headless = true;
+    options.Width = Width;
+    options.Height = Height;
     device.Open(options);
     renderer = std::make_unique<Renderer>(device);
     renderer->AddScreenLayer(0, [](Painter& painter) { UiSystem::Paint(painter); });

@@ -24,6 +24,8 @@ class BenchWorld {
 public:
     // The one world of the benchmark process: a world must be the current one while it runs.
     static BenchWorld& Shared();
+    // The off-screen target's size, set before the first Shared().
+    static inline int Width = 1280, Height = 720;
 
     BenchWorld();
     ~BenchWorld();

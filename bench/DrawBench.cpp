@@ -64,7 +64,8 @@ void ReplayBySdl(SDL_Renderer* sdl, const std::vector<DrawRecord>& frame) {
 }
 
 // The very copies the engine made, by the same blitter: what is left is the engine's own work.
-void ReplayByBlitter(SDL_Renderer* sdl, SDL_Surface* target, const std::vector<DrawRecord>& frame) {
+// Out of line, so that an instruction count of the blitter's work per frame can name it.
+[[gnu::noinline]] void ReplayByBlitter(SDL_Renderer* sdl, SDL_Surface* target, const std::vector<DrawRecord>& frame) {
     Replay(sdl, frame, [sdl, target](const DrawRecord& r) {
         SDL_RenderFlush(sdl);
         const BlitJob& job = r.Blitted;
