@@ -179,6 +179,28 @@ std::optional<SDL_Color> UniformColour(const BlitJob& job) {
                      mod(first >> 24, t.a)};
 }
 
+// Steps along a row, [First, End).
+struct Steps {
+    int First, End;
+    Steps Meet(Steps o) const { return {std::max(First, o.First), std::min(End, o.End)}; }
+};
+
+// Which steps Within gives: those that may lie inside (a step more on each side, and far more
+// than the rounding of the summed steps), or those that surely do.
+enum class Edge { Outside, Inside };
+
+// The steps i of `count` at which start + step i lies in [0, size).
+Steps Within(double start, double step, int size, int count, Edge edge) {
+    constexpr double Slack = 1e-6, Flat = 1e-9;
+    double slack = edge == Edge::Outside ? Slack : -Slack;
+    if (std::abs(step) < Flat) return start >= -slack && start < size + slack ? Steps{0, count} : Steps{0, 0};
+    double a = (-slack - start) / step, b = (size + slack - start) / step;
+    if (a > b) std::swap(a, b);
+    auto clamp = [count](double i) { return static_cast<int>(std::clamp(i, 0.0, static_cast<double>(count))); };
+    return edge == Edge::Outside ? Steps{clamp(std::floor(a) - 1), clamp(std::ceil(b) + 1)}
+                                 : Steps{clamp(std::ceil(a) + 1), clamp(std::floor(b))};
+}
+
 void SpanOf(const uint32_t* from, const int* columns, uint32_t* to, int n, const Modulation& m, const WideOver& wide) {
     if (m.None()) {
         Span<false>(from, columns, to, n, m, wide);
@@ -231,26 +253,48 @@ void Blit(const BlitJob& job, SDL_Surface* target) {
         }
         return;
     }
-    // Each row's texels are gathered first, 0 (transparent) where the row leaves the image, and
-    // then blended as one span.
+    // Each row's texels are gathered first and then blended as one span, which starts and ends
+    // where the row meets the image; the steps along the row are summed as they always were,
+    // so that each pixel takes the texel it took, and only pixels near the image's edges are
+    // tested against them.
     thread_local std::vector<uint32_t> texels;
     texels.resize(static_cast<std::size_t>(area.w));
     double r = job.Angle * M_PI / 180, c = std::cos(r), s = std::sin(r);
     double cx = dst.x + dst.w / 2.0, cy = dst.y + dst.h / 2.0;
     double kx = static_cast<double>(src.w) / dst.w, ky = static_cast<double>(src.h) / dst.h;
+    // The texel at the image's own offset (iu, iv), mirrored and flipped as asked.
+    int pitch = job.Image->pitch / static_cast<int>(sizeof(uint32_t));
+    const uint32_t* origin = Row(job.Image, job.Flip ? src.y + src.h - 1 : src.y) + (job.Mirror ? src.x + src.w - 1 : src.x);
+    int across = job.Mirror ? -1 : 1, down = job.Flip ? -pitch : pitch;
     for (int y = area.y; y < area.y + area.h; ++y) {
         double dx = area.x + 0.5 - cx, dy = y + 0.5 - cy;
         // Back through the turn: the image's own offset from its top-left corner, stepped along the row.
         double u = c * dx + s * dy + dst.w / 2.0, v = -s * dx + c * dy + dst.h / 2.0;
-        for (int i = 0; i < area.w; ++i, u += c, v -= s) {
-            uint32_t& texel = texels[static_cast<std::size_t>(i)];
-            texel = 0;
-            if (u < 0 || v < 0 || u >= dst.w || v >= dst.h) continue;
-            int iu = static_cast<int>(u * kx), iv = static_cast<int>(v * ky);
-            int tx = src.x + (job.Mirror ? src.w - 1 - iu : iu), ty = src.y + (job.Flip ? src.h - 1 - iv : iv);
-            texel = Row(job.Image, ty)[tx];
+        Steps reach = Within(u, c, dst.w, area.w, Edge::Outside).Meet(Within(v, -s, dst.h, area.w, Edge::Outside));
+        Steps inside = Within(u, c, dst.w, area.w, Edge::Inside).Meet(Within(v, -s, dst.h, area.w, Edge::Inside)).Meet(reach);
+        if (inside.End <= inside.First) inside = {reach.End, reach.End};
+        auto fetch = [&](int i) {
+            texels[static_cast<std::size_t>(i)] = origin[static_cast<int>(v * ky) * down + static_cast<int>(u * kx) * across];
+        };
+        auto fetchTested = [&](int i) {
+            if (u < 0 || v < 0 || u >= dst.w || v >= dst.h) {
+                texels[static_cast<std::size_t>(i)] = 0;
+            } else {
+                fetch(i);
+            }
+        };
+        int i = 0;
+        for (; i < reach.First; ++i) {
+            u += c;
+            v -= s;
         }
-        SpanOf(texels.data(), nullptr, Row(target, y) + area.x, area.w, m, wide);
+        for (; i < inside.First; ++i, u += c, v -= s) fetchTested(i);
+        for (; i < inside.End; ++i, u += c, v -= s) fetch(i);
+        for (; i < reach.End; ++i, u += c, v -= s) fetchTested(i);
+        if (reach.End > reach.First) {
+            SpanOf(texels.data() + reach.First, nullptr, Row(target, y) + area.x + reach.First, reach.End - reach.First,
+                   m, wide);
+        }
     }
 }
 

@@ -1,9 +1,11 @@
 // The software copy's short cuts against its pixel-by-pixel path: a fill, and a copy of a region
 // of one colour (which is made as a fill), must give what the general copy gives, pixel for
-// pixel, and only inside the clip.
+// pixel, and only inside the clip; and the copies made four pixels at a time must give what
+// blending each pixel alone gives.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -77,6 +79,77 @@ TEST_F(SoftwareBlitTest, FillsAndOneColourCopiesBlendLikeTheGeneralCopy) {
             for (int i = 0; i < 6; ++i) one.Pixels()[i] = texel;
             Blit({one.s, {0, 0, 3, 2}, half, 0, false, false, tint, Clip}, shortCut.s);
             EXPECT_EQ(Compare(half), std::pair(0, 0)) << std::hex << texel;
+        }
+    }
+}
+
+// A copy whose texel for each pixel is known: upright (scaled and mirrored as asked), or a
+// quarter turn of a square copied at its own size.
+struct WideCase {
+    const char* Name;
+    SDL_Rect Src, Dst;
+    double Angle;
+    bool Mirror, Flip;
+};
+
+std::optional<SDL_Point> TexelOf(const WideCase& c, int x, int y) {
+    int p = x - c.Dst.x, q = y - c.Dst.y, w = c.Dst.w, h = c.Dst.h;
+    if (p < 0 || q < 0 || p >= w || q >= h) return std::nullopt;
+    if (c.Angle == 0) {
+        if (c.Mirror) p = w - 1 - p;
+        if (c.Flip) q = h - 1 - q;
+        return SDL_Point{c.Src.x + p * c.Src.w / w, c.Src.y + q * c.Src.h / h};
+    }
+    int n = w;
+    SDL_Point local = c.Angle == 90 ? SDL_Point{q, n - 1 - p} : c.Angle == 180 ? SDL_Point{n - 1 - p, n - 1 - q}
+                                                                                : SDL_Point{n - 1 - q, p};
+    return SDL_Point{c.Src.x + local.x, c.Src.y + local.y};
+}
+
+TEST(SoftwareBlitWideTest, EveryPathBlendsEachPixelAsAlone) {
+    constexpr int ImageW = 40, ImageH = 24;
+    // Widths of 1 to 9 leave every count of pixels after the last group of four; the clip and
+    // the surface's edge cut spans short on both sides.
+    const WideCase cases[] = {
+        {"straight", {3, 2, 9, 7}, {5, 4, 9, 7}, 0, false, false},
+        {"straight, short", {0, 0, 3, 5}, {30, 1, 3, 5}, 0, false, false},
+        {"straight, wide", {1, 1, 37, 20}, {2, 3, 37, 20}, 0, false, false},
+        {"straight, past the clip", {1, 1, 37, 20}, {-7, -3, 37, 20}, 0, false, false},
+        {"scaled up", {4, 4, 5, 6}, {1, 2, 23, 17}, 0, false, false},
+        {"scaled down", {0, 0, 40, 24}, {6, 5, 13, 11}, 0, false, false},
+        {"mirrored", {2, 0, 17, 9}, {3, 6, 17, 9}, 0, true, false},
+        {"flipped and scaled", {2, 3, 11, 8}, {3, 6, 14, 12}, 0, true, true},
+        {"quarter turn", {5, 3, 13, 13}, {4, 4, 13, 13}, 90, false, false},
+        {"half turn", {7, 2, 16, 16}, {9, 7, 16, 16}, 180, false, false},
+        {"three quarter turn", {0, 5, 9, 9}, {25, 1, 9, 9}, 270, false, false},
+    };
+    const SDL_Color tints[] = {{255, 255, 255, 255}, {255, 255, 255, 140}, {200, 30, 255, 255}, {90, 180, 20, 77}};
+    std::mt19937 random{11};
+    Surface image(ImageW, ImageH);
+    // Clear, opaque and half-covering texels mixed, so that groups of four hold every mixture.
+    for (int i = 0; i < ImageW * ImageH; ++i) {
+        uint32_t alpha[] = {0, 0xff, static_cast<uint32_t>(random() & 0xff)};
+        image.Pixels()[i] = (alpha[random() % 3] << 24) | static_cast<uint32_t>(random() & 0xffffff);
+    }
+    for (const WideCase& c : cases) {
+        for (SDL_Color tint : tints) {
+            SCOPED_TRACE(testing::Message() << c.Name << ", tint alpha " << int{tint.a} << " red " << int{tint.r});
+            Surface target(W, H);
+            std::vector<uint32_t> before(W * H);
+            for (uint32_t& p : before) p = random();
+            std::copy(before.begin(), before.end(), target.Pixels());
+            Blit({image.s, c.Src, c.Dst, c.Angle, c.Mirror, c.Flip, tint, Clip}, target.s);
+            int wrong = 0;
+            for (int y = 0; y < H; ++y) {
+                for (int x = 0; x < W; ++x) {
+                    std::optional<SDL_Point> t = TexelOf(c, x, y);
+                    bool inside = t && x >= Clip.x && x < Clip.x + Clip.w && y >= Clip.y && y < Clip.y + Clip.h;
+                    uint32_t want = before[y * W + x];
+                    if (inside) want = BlendPixel(image.Pixels()[t->y * ImageW + t->x], want, tint);
+                    wrong += target.Pixels()[y * W + x] != want;
+                }
+            }
+            EXPECT_EQ(wrong, 0);
         }
     }
 }
