@@ -4,6 +4,7 @@
 // blending each pixel alone gives.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -151,6 +152,73 @@ TEST(SoftwareBlitWideTest, EveryPathBlendsEachPixelAsAlone) {
             }
             EXPECT_EQ(wrong, 0);
         }
+    }
+}
+
+// The box a turned copy can reach, inside the clip and the surface: its rows are stepped from
+// its left edge.
+SDL_Rect Reach(const BlitJob& job) {
+    const SDL_Rect& d = job.Dst;
+    double r = job.Angle * M_PI / 180, c = std::abs(std::cos(r)), s = std::abs(std::sin(r));
+    double ex = (c * d.w + s * d.h) / 2 + 1, ey = (s * d.w + c * d.h) / 2 + 1;
+    double cx = d.x + d.w / 2.0, cy = d.y + d.h / 2.0;
+    SDL_Rect box{static_cast<int>(std::floor(cx - ex)), static_cast<int>(std::floor(cy - ey)),
+                 static_cast<int>(std::ceil(2 * ex)) + 1, static_cast<int>(std::ceil(2 * ey)) + 1};
+    SDL_Rect all{0, 0, W, H};
+    SDL_IntersectRect(&box, &job.Clip, &box);
+    SDL_IntersectRect(&box, &all, &box);
+    return box;
+}
+
+// A turned copy pixel by pixel: every pixel of the reach box steps back through the turn and
+// blends the texel it lands on, as the copy did before it gathered rows.
+void TurnPixelByPixel(const BlitJob& job, SDL_Rect reach, uint32_t* pixels) {
+    const SDL_Rect &src = job.Src, &dst = job.Dst;
+    const auto* image = static_cast<const uint32_t*>(job.Image->pixels);
+    double r = job.Angle * M_PI / 180, c = std::cos(r), s = std::sin(r);
+    double cx = dst.x + dst.w / 2.0, cy = dst.y + dst.h / 2.0;
+    double kx = static_cast<double>(src.w) / dst.w, ky = static_cast<double>(src.h) / dst.h;
+    for (int y = reach.y; y < reach.y + reach.h; ++y) {
+        double dx = reach.x + 0.5 - cx, dy = y + 0.5 - cy;
+        double u = c * dx + s * dy + dst.w / 2.0, v = -s * dx + c * dy + dst.h / 2.0;
+        for (int x = reach.x; x < reach.x + reach.w; ++x, u += c, v -= s) {
+            if (u < 0 || v < 0 || u >= dst.w || v >= dst.h) continue;
+            int iu = static_cast<int>(u * kx), iv = static_cast<int>(v * ky);
+            int tx = src.x + (job.Mirror ? src.w - 1 - iu : iu), ty = src.y + (job.Flip ? src.h - 1 - iv : iv);
+            uint32_t& p = pixels[y * W + x];
+            p = BlendPixel(image[ty * job.Image->w + tx], p, job.Tint);
+        }
+    }
+}
+
+TEST(SoftwareBlitWideTest, TurnedCopiesTakeTheTexelsOfThePixelByPixelTurn) {
+    struct Turn {
+        double Angle;
+        SDL_Rect Src, Dst;
+        bool Mirror, Flip;
+    };
+    // Scaled and not, mirrored, flipped, and cut by the clip (x 3 to 33) and the surface (y 40).
+    const Turn turns[] = {{17, {0, 0, 20, 14}, {8, 6, 20, 14}, false, false}, {45, {2, 1, 15, 15}, {10, 10, 15, 15}, true, false},
+                          {133.5, {1, 2, 12, 9}, {12, 14, 22, 17}, false, true}, {300, {0, 0, 24, 18}, {-4, 24, 30, 21}, true, true},
+                          {-89.99, {3, 3, 7, 19}, {20, 2, 7, 19}, false, false}};
+    std::mt19937 random{13};
+    Surface image(24, 18);
+    for (int i = 0; i < 24 * 18; ++i) {
+        uint32_t alpha[] = {0, 0xff, static_cast<uint32_t>(random() & 0xff)};
+        image.Pixels()[i] = (alpha[random() % 3] << 24) | static_cast<uint32_t>(random() & 0xffffff);
+    }
+    for (const Turn& t : turns) {
+        SCOPED_TRACE(t.Angle);
+        Surface target(W, H);
+        std::vector<uint32_t> expected(W * H);
+        for (uint32_t& p : expected) p = static_cast<uint32_t>(random());
+        std::copy(expected.begin(), expected.end(), target.Pixels());
+        BlitJob job{image.s, t.Src, t.Dst, t.Angle, t.Mirror, t.Flip, {230, 140, 255, 200}, Clip};
+        Blit(job, target.s);
+        TurnPixelByPixel(job, Reach(job), expected.data());
+        int wrong = 0;
+        for (int i = 0; i < W * H; ++i) wrong += target.Pixels()[i] != expected[i];
+        EXPECT_EQ(wrong, 0);
     }
 }
 
