@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -110,12 +111,17 @@ bool AddPairedRatio(std::string label, std::string name, double limit, std::stri
 }  // namespace hd
 
 int main(int argc, char** argv) {
-    // --window=WxH: the size of the drawn frames (1280x720 unless given).
-    for (int i = 1; i < argc; ++i) {
-        if (std::sscanf(argv[i], "--window=%dx%d", &hd::BenchWorld::Width, &hd::BenchWorld::Height) != 2) continue;
+    // --window=WxH: the size of the drawn frames (1280x720 unless given); --accelerated: drawn
+    // in a window through SDL's accelerated renderer (the Screen benchmarks need it).
+    for (int i = 1; i < argc;) {
+        bool ours = std::sscanf(argv[i], "--window=%dx%d", &hd::BenchWorld::Width, &hd::BenchWorld::Height) == 2 ||
+                    (std::strcmp(argv[i], "--accelerated") == 0 && (hd::BenchWorld::Accelerated = true));
+        if (!ours) {
+            ++i;
+            continue;
+        }
         std::copy(argv + i + 1, argv + argc, argv + i);
         --argc;
-        break;
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -27,7 +27,9 @@ BenchWorld& BenchWorld::Shared() {
 }
 
 BenchWorld::BenchWorld() {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (!Accelerated) setenv("SDL_VIDEODRIVER", "dummy", 1);
+    // Frames are timed as fast as they go, not at the display's rate.
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     IMG_Init(IMG_INIT_PNG);
     TTF_Init();
@@ -35,7 +37,7 @@ BenchWorld::BenchWorld() {
     world.GameClock().SetFixedStep(1.0 / 60.0);
     audio.Open(true);
     RenderOptions options;
-    options.Headless = true;
+    options.Headless = !Accelerated;
     options.Width = Width;
     options.Height = Height;
     device.Open(options);

@@ -24,8 +24,10 @@ class BenchWorld {
 public:
     // The one world of the benchmark process: a world must be the current one while it runs.
     static BenchWorld& Shared();
-    // The off-screen target's size, set before the first Shared().
+    // The size of the drawn frames, and whether they go to a window through SDL's accelerated
+    // renderer instead of the off-screen target; set before the first Shared().
     static inline int Width = 1280, Height = 720;
+    static inline bool Accelerated = false;
 
     BenchWorld();
     ~BenchWorld();
