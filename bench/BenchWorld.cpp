@@ -63,6 +63,8 @@ void BenchWorld::QuietRun() {
     PlayerMovementNew& run = Run();
     run.SpawnRate = 1e9f;
     run.ObjectsList.clear();
+    // Zombies drop no coin as they start: the benchmark puts the coins it wants there.
+    run.CoinObject = nullptr;
     PlaceObstacles();
     // A shield without its bubble: contact never ends the run, and nothing is destroyed.
     run.AbilityNum = 4;

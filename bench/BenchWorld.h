@@ -36,10 +36,10 @@ public:
     static constexpr double LateGameSeconds = 180;
     static constexpr uint64_t LateGameSeed = 3;
 
-    // A fresh run in which zombies neither spawn nor end it and nothing new is placed, with
-    // the obstacles and scenery of the late-game run at their places about the character.
-    // Kept until PlayFor, or until coins or effects are added, which the next benchmark would
-    // otherwise find there.
+    // A fresh run in which zombies neither spawn, drop coins nor end it and nothing new is
+    // placed, with the obstacles and scenery of the late-game run at their places about the
+    // character. Kept until PlayFor, or until coins or effects are added, which the next
+    // benchmark would otherwise find there.
     void QuietRun();
     // A fresh ordinary run played by the autoplayer for `seconds` of game time, undrawn; kept
     // when the world already holds that very run, so that interleaved benchmarks can share it.

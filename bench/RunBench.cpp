@@ -49,15 +49,17 @@ void TimeFrames(benchmark::State& state, std::size_t coins) {
     }
 }
 
-// What the zombies' probes meet: the obstacles of the field and the physics bodies.
-void CountObstacles(benchmark::State& state, BenchWorld& w) {
+// What else is on the field: the obstacles that the zombies' probes meet, their physics bodies,
+// and coins.
+void CountField(benchmark::State& state, BenchWorld& w) {
     state.counters["obstacles"] = static_cast<double>(w.Obstacles());
     state.counters["bodies"] = static_cast<double>(w.Bodies());
+    state.counters["coins"] = static_cast<double>(w.Coins());
 }
 
 void RunLogic(benchmark::State& state) {
     TimeFrames(state, 0);
-    CountObstacles(state, BenchWorld::Shared());
+    CountField(state, BenchWorld::Shared());
     state.counters["ns_per_zombie"] = benchmark::Counter(static_cast<double>(state.range(0)),
                                                          benchmark::Counter::kIsIterationInvariantRate |
                                                              benchmark::Counter::kInvert);
@@ -197,7 +199,7 @@ void LogicVsBare(benchmark::State& state) {
     state.counters["run_us"] = timer.Seconds(0) / frames * 1e6;
     state.counters["bare_us"] = timer.Seconds(1) / frames * 1e6;
     state.counters["ratio"] = timer.Ratio();
-    CountObstacles(state, w);
+    CountField(state, w);
 }
 
 void RunDraw(benchmark::State& state) {
