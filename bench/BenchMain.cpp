@@ -97,7 +97,8 @@ double PairTimer::Seconds(int side) const {
 }
 
 double PairTimer::Ratio(int a, int b) const {
-    const std::vector<double>&top = rounds_[static_cast<std::size_t>(a)], &bottom = rounds_[static_cast<std::size_t>(b)];
+    const std::vector<double>&top = rounds_[static_cast<std::size_t>(a)],
+          &bottom = rounds_[static_cast<std::size_t>(b)];
     std::vector<double> ratios;
     for (std::size_t i = 0; i < std::min(top.size(), bottom.size()); ++i) ratios.push_back(top[i] / bottom[i]);
     return ratios.empty() ? 0 : Median(std::move(ratios));

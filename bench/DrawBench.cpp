@@ -188,12 +188,11 @@ BENCHMARK(Crowd)->MinTime(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(Culled)->MinTime(2)->Unit(benchmark::kMillisecond);
 
 // The overhead compares the same work; the gain is what the blitter saves against SDL.
-const bool ratios =
-    AddPairedRatio("late-game frame, engine vs its copies replayed", "LateGame", 1.15, "overhead") &&
-    AddPairedRatio("late-game copies, blitter vs SDL software", "LateGame", 1, "gain") &&
-    AddPairedRatio("300 zombies in view, engine vs its copies replayed", "Crowd", 1.15, "overhead") &&
-    AddPairedRatio("300 zombies in view, blitter vs SDL software", "Crowd", 1, "gain") &&
-    AddPairedRatio("50 in view among 2950 hidden vs alone", "Culled", 1.05);
+const bool ratios = AddPairedRatio("late-game frame, engine vs its copies replayed", "LateGame", 1.15, "overhead") &&
+                    AddPairedRatio("late-game copies, blitter vs SDL software", "LateGame", 1, "gain") &&
+                    AddPairedRatio("300 zombies in view, engine vs its copies replayed", "Crowd", 1.15, "overhead") &&
+                    AddPairedRatio("300 zombies in view, blitter vs SDL software", "Crowd", 1, "gain") &&
+                    AddPairedRatio("50 in view among 2950 hidden vs alone", "Culled", 1.05);
 
 }  // namespace
 }  // namespace hd

@@ -25,7 +25,8 @@ public:
     void Time(int side, F&& work) {
         auto start = std::chrono::steady_clock::now();
         work();
-        rounds_[static_cast<std::size_t>(side)].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        rounds_[static_cast<std::size_t>(side)].push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     double Seconds(int side) const;
     // Side `a` over side `b`.

@@ -77,8 +77,15 @@ void ScreenCrowd(benchmark::State& state) {
 
 // Wall time: the renderer's own threads do much of the work.
 BENCHMARK(ScreenLateGame)->MinTime(2)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ScreenCrowd)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->MinTime(2)->UseRealTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(ScreenCrowd)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->MinTime(2)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace hd

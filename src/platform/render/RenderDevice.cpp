@@ -244,11 +244,22 @@ bool RenderDevice::SoftwareCopy(SDL_Texture* texture, const Vec2 (&corners)[4], 
     const SDL_Surface* pixels = target_ ? PixelsOf(texture) : nullptr;
     BlitJob job;
     if (pixels) {
-        job = {pixels, src, OutputPixels(target.Dst), target.Angle, (target.Flip & SDL_FLIP_HORIZONTAL) != 0,
-               (target.Flip & SDL_FLIP_VERTICAL) != 0, c, OutputClip()};
+        job = {pixels,
+               src,
+               OutputPixels(target.Dst),
+               target.Angle,
+               (target.Flip & SDL_FLIP_HORIZONTAL) != 0,
+               (target.Flip & SDL_FLIP_VERTICAL) != 0,
+               c,
+               OutputClip()};
     }
     if (capture_) {
-        Record({.Texture = texture, .Src = src, .Dst = target.Dst, .Angle = target.Angle, .Flip = target.Flip, .Tint = c,
+        Record({.Texture = texture,
+                .Src = src,
+                .Dst = target.Dst,
+                .Angle = target.Angle,
+                .Flip = target.Flip,
+                .Tint = c,
                 .Blitted = job});
     }
     if (pixels) {
@@ -431,9 +442,11 @@ void RenderDevice::DrawText(uint64_t cacheKey, const std::vector<TextRun>& runs,
     BlitJob job;
     if (target_ && block.Pixels) {
         SDL_Rect at = OutputPixels(dst);
-        job = {block.Pixels, {0, 0, block.W, block.H}, {at.x, at.y, block.W, block.H}, 0, false, false, c, OutputClip()};
+        job = {block.Pixels, {0, 0, block.W, block.H}, {at.x, at.y, block.W, block.H}, 0, false, false, c,
+               OutputClip()};
     }
-    if (capture_) Record({.Texture = block.Texture, .Src = {0, 0, block.W, block.H}, .Dst = dst, .Tint = c, .Blitted = job});
+    if (capture_)
+        Record({.Texture = block.Texture, .Src = {0, 0, block.W, block.H}, .Dst = dst, .Tint = c, .Blitted = job});
     if (job.Image) {
         // As with sprites: SDL's software copy makes and frees a surface for every copy.
         SDL_RenderFlush(renderer_);

@@ -264,17 +264,20 @@ void Blit(const BlitJob& job, SDL_Surface* target) {
     double kx = static_cast<double>(src.w) / dst.w, ky = static_cast<double>(src.h) / dst.h;
     // The texel at the image's own offset (iu, iv), mirrored and flipped as asked.
     int pitch = job.Image->pitch / static_cast<int>(sizeof(uint32_t));
-    const uint32_t* origin = Row(job.Image, job.Flip ? src.y + src.h - 1 : src.y) + (job.Mirror ? src.x + src.w - 1 : src.x);
+    const uint32_t* origin =
+        Row(job.Image, job.Flip ? src.y + src.h - 1 : src.y) + (job.Mirror ? src.x + src.w - 1 : src.x);
     int across = job.Mirror ? -1 : 1, down = job.Flip ? -pitch : pitch;
     for (int y = area.y; y < area.y + area.h; ++y) {
         double dx = area.x + 0.5 - cx, dy = y + 0.5 - cy;
         // Back through the turn: the image's own offset from its top-left corner, stepped along the row.
         double u = c * dx + s * dy + dst.w / 2.0, v = -s * dx + c * dy + dst.h / 2.0;
         Steps reach = Within(u, c, dst.w, area.w, Edge::Outside).Meet(Within(v, -s, dst.h, area.w, Edge::Outside));
-        Steps inside = Within(u, c, dst.w, area.w, Edge::Inside).Meet(Within(v, -s, dst.h, area.w, Edge::Inside)).Meet(reach);
+        Steps inside =
+            Within(u, c, dst.w, area.w, Edge::Inside).Meet(Within(v, -s, dst.h, area.w, Edge::Inside)).Meet(reach);
         if (inside.End <= inside.First) inside = {reach.End, reach.End};
         auto fetch = [&](int i) {
-            texels[static_cast<std::size_t>(i)] = origin[static_cast<int>(v * ky) * down + static_cast<int>(u * kx) * across];
+            texels[static_cast<std::size_t>(i)] =
+                origin[static_cast<int>(v * ky) * down + static_cast<int>(u * kx) * across];
         };
         auto fetchTested = [&](int i) {
             if (u < 0 || v < 0 || u >= dst.w || v >= dst.h) {

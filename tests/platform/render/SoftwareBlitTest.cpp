@@ -102,8 +102,9 @@ std::optional<SDL_Point> TexelOf(const WideCase& c, int x, int y) {
         return SDL_Point{c.Src.x + p * c.Src.w / w, c.Src.y + q * c.Src.h / h};
     }
     int n = w;
-    SDL_Point local = c.Angle == 90 ? SDL_Point{q, n - 1 - p} : c.Angle == 180 ? SDL_Point{n - 1 - p, n - 1 - q}
-                                                                                : SDL_Point{n - 1 - q, p};
+    SDL_Point local = c.Angle == 90    ? SDL_Point{q, n - 1 - p}
+                      : c.Angle == 180 ? SDL_Point{n - 1 - p, n - 1 - q}
+                                       : SDL_Point{n - 1 - q, p};
     return SDL_Point{c.Src.x + local.x, c.Src.y + local.y};
 }
 
@@ -198,8 +199,10 @@ TEST(SoftwareBlitWideTest, TurnedCopiesTakeTheTexelsOfThePixelByPixelTurn) {
         bool Mirror, Flip;
     };
     // Scaled and not, mirrored, flipped, and cut by the clip (x 3 to 33) and the surface (y 40).
-    const Turn turns[] = {{17, {0, 0, 20, 14}, {8, 6, 20, 14}, false, false}, {45, {2, 1, 15, 15}, {10, 10, 15, 15}, true, false},
-                          {133.5, {1, 2, 12, 9}, {12, 14, 22, 17}, false, true}, {300, {0, 0, 24, 18}, {-4, 24, 30, 21}, true, true},
+    const Turn turns[] = {{17, {0, 0, 20, 14}, {8, 6, 20, 14}, false, false},
+                          {45, {2, 1, 15, 15}, {10, 10, 15, 15}, true, false},
+                          {133.5, {1, 2, 12, 9}, {12, 14, 22, 17}, false, true},
+                          {300, {0, 0, 24, 18}, {-4, 24, 30, 21}, true, true},
                           {-89.99, {3, 3, 7, 19}, {20, 2, 7, 19}, false, false}};
     std::mt19937 random{13};
     Surface image(24, 18);
