@@ -97,9 +97,17 @@ int DrawCalls(const std::vector<DrawRecord>& frame) {
 
 enum Side { Engine, Blitter, SdlSoftware, Sides };
 
+// Frames drawn until the text cache has warmed every font and glyph it will, which it does a
+// little at the end of each frame: the engine's side would pay for it, the replays not.
+void WarmText(BenchWorld& w) {
+    constexpr int MostFrames = 10000;
+    for (int i = 0; i < MostFrames && w.device.TextWarming(); ++i) w.Draw();
+}
+
 // The engine's frame and the two replays of its record, a frame of each in turn (which goes
 // first rotates). The engine's every frame must make as many drawing calls as the record.
 void DrawInTurn(benchmark::State& state, BenchWorld& w) {
+    WarmText(w);
     std::vector<DrawRecord> frame = CaptureFrame(w);
     int calls = DrawCalls(frame);
     if (calls < 0) return state.SkipWithError("a copy of the frame went past the blitter");
@@ -134,15 +142,12 @@ void LateGame(benchmark::State& state) {
 
 Rect View() { return Camera::Main()->WorldView(); }
 
-// Three hundred zombies, all in view, and no coin: a set-up that ends zombies of an earlier one
-// would otherwise leave their coins.
+// Three hundred zombies, all in view, and no coin (the quiet run's zombies drop none).
 void Crowd(benchmark::State& state) {
     BenchWorld& w = BenchWorld::Shared();
     w.QuietRun();
     w.FillZombies(0);
     w.AddZombies(300, View());
-    w.Logic();
-    w.FillCoins(0);
     w.Logic();
     state.counters["coins"] = static_cast<double>(w.Coins());
     DrawInTurn(state, w);

@@ -145,6 +145,8 @@ void RenderDevice::ClearPages() {
 
 int RenderDevice::TextRenders() const { return text_ ? text_->Renders() : 0; }
 
+bool RenderDevice::TextWarming() const { return text_ && text_->Warming(); }
+
 void RenderDevice::BeginFrame(Color clear) {
     stats_ = {};
     clips_.clear();

@@ -86,6 +86,8 @@ public:
     SDL_Surface* HeadlessSurface() const { return target_; }
     // How many times text was laid out and rasterised since opening.
     int TextRenders() const;
+    // Whether fonts and glyphs are still being warmed a little at the end of each frame.
+    bool TextWarming() const;
     // Appends every SDL drawing call to `records` until called with null.
     void Capture(std::vector<DrawRecord>* records) { capture_ = records; }
     SDL_Renderer* Sdl() const { return renderer_; }
