@@ -1,8 +1,8 @@
 // One pass over the destination pixels the copy can reach: each maps back to a texel, and four
-// pixels at a time are blended in one wide word of 16-bit channels (GCC's vector types, which
-// become SSE2, NEON or WebAssembly SIMD), with the same rounding as BlendPixel, so that every
-// path gives the same pixels. Four transparent texels cost a load and a test, four opaque
-// untinted ones a store; a region of one colour is filled.
+// pixels at a time are blended in wide words of 16-bit channels (GCC's vector types, which
+// become SSE2, NEON or, where enabled, WebAssembly SIMD), with the same rounding as
+// BlendPixel, so that every path gives the same pixels. Four transparent texels cost a load and
+// a test, four opaque untinted ones a store; a region of one colour is filled.
 #include "platform/render/SoftwareBlit.h"
 
 #include <algorithm>
@@ -22,7 +22,7 @@ using Quad = uint32_t __attribute__((vector_size(16)));
 using QuadBytes = uint8_t __attribute__((vector_size(16)));
 using PairBytes = uint8_t __attribute__((vector_size(8)));
 using PairLanes = uint16_t __attribute__((vector_size(16)));
-constexpr int QuadPixels = 4;
+constexpr int QuadPixels = 4, Channels = 4, PairLaneCount = sizeof(PairLanes) / sizeof(uint16_t);
 
 struct Modulation {
     uint32_t R, G, B, A;  // 0..255
@@ -52,7 +52,7 @@ PairLanes Div255(PairLanes v) { return (v + 1 + (v >> 8)) >> 8; }
 // leaves the pixel as it was (Div255(255 x) is x), one of alpha 255 replaces it.
 struct WideOver {
     explicit WideOver(const Modulation& m) {
-        for (int i = 0; i < 8; i += QuadPixels) {
+        for (int i = 0; i < PairLaneCount; i += Channels) {
             Tint[i] = static_cast<uint16_t>(m.B);
             Tint[i + 1] = static_cast<uint16_t>(m.G);
             Tint[i + 2] = static_cast<uint16_t>(m.R);
