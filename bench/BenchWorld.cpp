@@ -82,7 +82,8 @@ void BenchWorld::PlayFor(double seconds, uint64_t seed) {
     world.AddSystem(&player);
     for (double t = 0; t < seconds; t += 1.0 / 60) Logic();
     world.RemoveSystem(&player);
-    if (played_ == std::pair{LateGameSeconds, LateGameSeed}) KeepObstacles();
+    // The first late-game run of the process gives every quiet field its obstacles.
+    if (obstacles_.empty() && played_ == std::pair{LateGameSeconds, LateGameSeed}) KeepObstacles();
 }
 
 void BenchWorld::KeepObstacles() {
