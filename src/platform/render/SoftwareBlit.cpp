@@ -185,20 +185,37 @@ struct Steps {
     Steps Meet(Steps o) const { return {std::max(First, o.First), std::min(End, o.End)}; }
 };
 
-// Which steps Within gives: those that may lie inside (a step more on each side, and far more
-// than the rounding of the summed steps), or those that surely do.
-enum class Edge { Outside, Inside };
+// Where a row meets the image along one axis: the steps that may lie inside (a step more on
+// each side, and far more than the rounding of the summed steps), and those that surely do.
+struct Crossing {
+    Steps Reach, Inside;
+};
 
-// The steps i of `count` at which start + step i lies in [0, size).
-Steps Within(double start, double step, int size, int count, Edge edge) {
+int Floor(double x) {
+    int i = static_cast<int>(x);
+    return i - (x < i);
+}
+
+int Ceil(double x) {
+    int i = static_cast<int>(x);
+    return i + (x > i);
+}
+
+// The steps i of `count` at which start + step i lies in [0, size); `inverse` is 1 / step.
+Crossing Within(double start, double step, double inverse, int size, int count) {
     constexpr double Slack = 1e-6, Flat = 1e-9;
-    double slack = edge == Edge::Outside ? Slack : -Slack;
-    if (std::abs(step) < Flat) return start >= -slack && start < size + slack ? Steps{0, count} : Steps{0, 0};
-    double a = (-slack - start) / step, b = (size + slack - start) / step;
+    if (std::abs(step) < Flat) {
+        auto all = [count](bool in) { return in ? Steps{0, count} : Steps{0, 0}; };
+        return {all(start >= -Slack && start < size + Slack), all(start >= Slack && start < size - Slack)};
+    }
+    double a = -start * inverse, b = (size - start) * inverse, slack = Slack * std::abs(inverse);
     if (a > b) std::swap(a, b);
-    auto clamp = [count](double i) { return static_cast<int>(std::clamp(i, 0.0, static_cast<double>(count))); };
-    return edge == Edge::Outside ? Steps{clamp(std::floor(a) - 1), clamp(std::ceil(b) + 1)}
-                                 : Steps{clamp(std::ceil(a) + 1), clamp(std::floor(b))};
+    // Far outside the row, any step off it will do.
+    double low = -2, high = count + 2.0;
+    auto clamp = [&](double x) { return std::clamp(x, low, high); };
+    auto inRow = [count](int i) { return std::clamp(i, 0, count); };
+    return {{inRow(Floor(clamp(a - slack)) - 1), inRow(Ceil(clamp(b + slack)) + 1)},
+            {inRow(Ceil(clamp(a + slack)) + 1), inRow(Floor(clamp(b - slack)))}};
 }
 
 void SpanOf(const uint32_t* from, const int* columns, uint32_t* to, int n, const Modulation& m, const WideOver& wide) {
@@ -262,6 +279,7 @@ void Blit(const BlitJob& job, SDL_Surface* target) {
     double r = job.Angle * M_PI / 180, c = std::cos(r), s = std::sin(r);
     double cx = dst.x + dst.w / 2.0, cy = dst.y + dst.h / 2.0;
     double kx = static_cast<double>(src.w) / dst.w, ky = static_cast<double>(src.h) / dst.h;
+    double inverseC = 1 / c, inverseS = 1 / s;
     // The texel at the image's own offset (iu, iv), mirrored and flipped as asked.
     int pitch = job.Image->pitch / static_cast<int>(sizeof(uint32_t));
     const uint32_t* origin =
@@ -271,9 +289,9 @@ void Blit(const BlitJob& job, SDL_Surface* target) {
         double dx = area.x + 0.5 - cx, dy = y + 0.5 - cy;
         // Back through the turn: the image's own offset from its top-left corner, stepped along the row.
         double u = c * dx + s * dy + dst.w / 2.0, v = -s * dx + c * dy + dst.h / 2.0;
-        Steps reach = Within(u, c, dst.w, area.w, Edge::Outside).Meet(Within(v, -s, dst.h, area.w, Edge::Outside));
-        Steps inside =
-            Within(u, c, dst.w, area.w, Edge::Inside).Meet(Within(v, -s, dst.h, area.w, Edge::Inside)).Meet(reach);
+        Crossing alongU = Within(u, c, inverseC, dst.w, area.w), alongV = Within(v, -s, -inverseS, dst.h, area.w);
+        Steps reach = alongU.Reach.Meet(alongV.Reach);
+        Steps inside = alongU.Inside.Meet(alongV.Inside).Meet(reach);
         if (inside.End <= inside.First) inside = {reach.End, reach.End};
         auto fetch = [&](int i) {
             texels[static_cast<std::size_t>(i)] =
