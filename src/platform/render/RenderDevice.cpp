@@ -171,15 +171,20 @@ void RenderDevice::ClearPages() {
 
 int RenderDevice::TextRenders() const { return text_ ? text_->Renders() : 0; }
 
+bool RenderDevice::TextWarming() const { return text_ && text_->Warming(); }
+
 void RenderDevice::BeginFrame(Color clear) {
     stats_ = {};
     clips_.clear();
     FitOutput();
     SDL_RenderSetClipRect(renderer_, nullptr);
-    // Clearing ignores the viewport: bars, where there are any, go black.
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
     SDL_Color c = ToSdl(clear);
+    // Clearing ignores the viewport: one clear when the screen fills the output, else the bars
+    // go black and the screen gets the clear colour (a full-screen pass more).
+    bool bars = viewport_.x != 0 || viewport_.y != 0 || viewport_.w != outputW_ || viewport_.h != outputH_;
+    SDL_SetRenderDrawColor(renderer_, bars ? 0 : c.r, bars ? 0 : c.g, bars ? 0 : c.b, 255);
+    SDL_RenderClear(renderer_);
+    if (!bars) return;
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, 255);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_FRect all{0, 0, shape_.Size.x, shape_.Size.y};
@@ -248,11 +253,12 @@ bool RenderDevice::SoftwareCopy(SDL_Texture* texture, const Vec2 (&corners)[4], 
     ++stats_.DrawCalls;
     SDL_Color c = ToSdl(tint);
     if (!texture) {
-        if (capture_) Record({.What = DrawRecord::Kind::Fill, .Dst = target.Dst, .Tint = c});
         // SDL's blended fill is generic per pixel; off screen the fill is made here.
+        BlitJob fill{.Dst = target_ ? OutputPixels(target.Dst) : SDL_Rect{}, .Tint = c, .Clip = OutputClip()};
+        if (capture_) Record({.What = DrawRecord::Kind::Fill, .Dst = target.Dst, .Tint = c, .Blitted = fill});
         if (target_) {
             SDL_RenderFlush(renderer_);
-            Fill(OutputPixels(target.Dst), c, OutputClip(), target_);
+            Fill(fill.Dst, c, fill.Clip, target_);
             return true;
         }
         SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
@@ -261,14 +267,32 @@ bool RenderDevice::SoftwareCopy(SDL_Texture* texture, const Vec2 (&corners)[4], 
     }
     SDL_Rect src = SourceRect(texture, uv);
     MatchSourceAndTarget(texture, src, target, upright);
-    if (capture_) Record({.Texture = texture, .Src = src, .Dst = target.Dst, .Angle = target.Angle, .Flip = target.Flip, .Tint = c});
     // Off screen the copy is made here, into the target's pixels: SDL's software renderer makes
     // and frees intermediate surfaces for every copy, which costs several times the copy.
-    if (const SDL_Surface* pixels = target_ ? PixelsOf(texture) : nullptr) {
+    const SDL_Surface* pixels = target_ ? PixelsOf(texture) : nullptr;
+    BlitJob job;
+    if (pixels) {
+        job = {pixels,
+               src,
+               OutputPixels(target.Dst),
+               target.Angle,
+               (target.Flip & SDL_FLIP_HORIZONTAL) != 0,
+               (target.Flip & SDL_FLIP_VERTICAL) != 0,
+               c,
+               OutputClip()};
+    }
+    if (capture_) {
+        Record({.Texture = texture,
+                .Src = src,
+                .Dst = target.Dst,
+                .Angle = target.Angle,
+                .Flip = target.Flip,
+                .Tint = c,
+                .Blitted = job});
+    }
+    if (pixels) {
         SDL_RenderFlush(renderer_);
-        Blit({pixels, src, OutputPixels(target.Dst), target.Angle, (target.Flip & SDL_FLIP_HORIZONTAL) != 0,
-              (target.Flip & SDL_FLIP_VERTICAL) != 0, c, OutputClip()},
-             target_);
+        Blit(job, target_);
         return true;
     }
     SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
@@ -442,14 +466,19 @@ void RenderDevice::DrawText(uint64_t cacheKey, const std::vector<TextRun>& runs,
     auto snap = [this](float v) { return std::round(v * scale_) / scale_; };
     SDL_FRect dst{snap(x), snap(shape_.Size.y - top), w, h};
     SDL_Color c = ToSdl(colour);
-    if (capture_) Record({.Texture = block.Texture, .Src = {0, 0, block.W, block.H}, .Dst = dst, .Tint = c});
     ++stats_.DrawCalls;
+    BlitJob job;
     if (target_ && block.Pixels) {
+        SDL_Rect at = OutputPixels(dst);
+        job = {block.Pixels, {0, 0, block.W, block.H}, {at.x, at.y, block.W, block.H}, 0, false, false, c,
+               OutputClip()};
+    }
+    if (capture_)
+        Record({.Texture = block.Texture, .Src = {0, 0, block.W, block.H}, .Dst = dst, .Tint = c, .Blitted = job});
+    if (job.Image) {
         // As with sprites: SDL's software copy makes and frees a surface for every copy.
         SDL_RenderFlush(renderer_);
-        SDL_Rect at = OutputPixels(dst);
-        Blit({block.Pixels, {0, 0, block.W, block.H}, {at.x, at.y, block.W, block.H}, 0, false, false, c, OutputClip()},
-             target_);
+        Blit(job, target_);
         return;
     }
     SDL_SetTextureColorMod(block.Texture, c.r, c.g, c.b);

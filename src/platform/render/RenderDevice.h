@@ -9,6 +9,7 @@
 
 #include "platform/render/Painter.h"
 #include "platform/render/ScreenShape.h"
+#include "platform/render/SoftwareBlit.h"
 
 namespace hd {
 
@@ -44,6 +45,8 @@ struct DrawRecord {
     SDL_Color Tint{255, 255, 255, 255};
     std::vector<SDL_Vertex> Vertices{};
     std::vector<int> Indices{};
+    // Off screen, the copy or fill as the device's own blitter made it (Image null for a fill).
+    BlitJob Blitted{};
 };
 
 class RenderDevice : public Painter {
@@ -89,6 +92,8 @@ public:
     SDL_Surface* HeadlessSurface() const { return target_; }
     // How many times text was laid out and rasterised since opening.
     int TextRenders() const;
+    // Whether fonts and glyphs are still being warmed a little at the end of each frame.
+    bool TextWarming() const;
     // Appends every SDL drawing call to `records` until called with null.
     void Capture(std::vector<DrawRecord>* records) { capture_ = records; }
     SDL_Renderer* Sdl() const { return renderer_; }
