@@ -1,6 +1,8 @@
 // Schema, integrity checks and queries of the local game-services database.
 #include "platform/services/LocalStore.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
