@@ -10,6 +10,7 @@
 
 #include "platform/scene/World.h"
 #include "platform/storage/FileStore.h"
+#include "platform/trace/Log.h"
 #include "platform/trace/Trace.h"
 #include "profile/GPGSIds.h"
 #include "profile/PlayerSaveFormat.h"
@@ -40,7 +41,7 @@ void MoveAsideUnreadable(const std::string& path, const std::string& why) {
     std::string error;
     bool moved = MoveAside(path, suffix, &error);
     std::string outcome = moved ? "moved to " + path + suffix : "left in place: " + error;
-    Trace::Emit("error", {{"what", "unreadable profile " + path + " (" + why + "), " + outcome}});
+    Log::Error("unreadable profile " + path + " (" + why + "), " + outcome);
 }
 
 // A process killed mid-save leaves its temporary file behind, and nothing else would ever remove it.
@@ -217,7 +218,7 @@ void KeepUnreadableCloud(const std::string& folder, const std::vector<uint8_t>& 
     } else {
         outcome = "not kept: " + error;
     }
-    Trace::Emit("error", {{"what", "unreadable cloud save (" + why + "), " + outcome}});
+    Log::Error("unreadable cloud save (" + why + "), " + outcome);
 }
 
 }  // namespace
@@ -354,7 +355,7 @@ void SaveAndLoad::ProfileFromRecord(const PlayerSave& r) {
 }
 
 void SaveAndLoad::KeepInLocalFile(const std::string& why) {
-    Trace::Emit("error", {{"what", why + "; the profile goes to the local file"}});
+    Log::Error(why + "; the profile goes to the local file");
     WriteLocalFile();
 }
 

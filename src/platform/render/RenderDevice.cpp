@@ -8,11 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "platform/render/SdlColor.h"
 #include "platform/render/SoftwareBlit.h"
 #include "platform/render/TextCache.h"
+#include "platform/trace/Log.h"
 
 namespace hd {
 namespace {
@@ -47,8 +47,8 @@ bool RenderDevice::Open(const RenderOptions& options) {
         }
     }
     if (!renderer_) {
-        std::fprintf(stderr, "render: cannot open the %s: %s\n", options.Headless ? "off-screen target" : "window",
-                     SDL_GetError());
+        Log::Error(std::string("render: cannot open the ") + (options.Headless ? "off-screen target" : "window") + ": " +
+                   SDL_GetError());
         Close();
         return false;
     }
@@ -127,7 +127,7 @@ void RenderDevice::FitOutput() {
 int RenderDevice::AddPage(SDL_Surface* surface) {
     SDL_Texture* texture = renderer_ ? SDL_CreateTextureFromSurface(renderer_, surface) : nullptr;
     if (!texture) {
-        std::fprintf(stderr, "render: cannot make an atlas texture: %s\n", SDL_GetError());
+        Log::Error(std::string("render: cannot make an atlas texture: ") + SDL_GetError());
         return -1;
     }
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);

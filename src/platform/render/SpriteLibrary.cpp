@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +20,7 @@
 #include "platform/render/Atlas.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderDevice.h"
+#include "platform/trace/Log.h"
 
 namespace hd {
 namespace {
@@ -89,7 +89,7 @@ std::vector<Entry> ReadEntries(const json& manifest, const std::filesystem::path
         if (entry) {
             entries.push_back(std::move(*entry));
         } else {
-            std::fprintf(stderr, "sprites: entry %zu of the manifest is malformed, skipped\n", i);
+            Log::Error("sprites: entry " + std::to_string(i) + " of the manifest is malformed, skipped");
         }
     }
     return entries;
@@ -176,7 +176,7 @@ std::vector<AtlasSlot> Layout(const std::vector<Entry>& entries, ShelfPacker& pa
     for (std::size_t i : Sorted(entries.size(), tallerFirst)) {
         slots[i] = packer.Insert(entries[i].PxW, entries[i].PxH);
         if (slots[i].Page < 0)
-            std::fprintf(stderr, "sprites: %s is larger than an atlas page, skipped\n", entries[i].Meta.Name.c_str());
+            Log::Error("sprites: " + entries[i].Meta.Name + " is larger than an atlas page, skipped");
     }
     return slots;
 }
@@ -249,8 +249,7 @@ std::vector<bool> BuildAtlas(std::vector<Entry>& entries, RenderDevice& device, 
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Raster& r = rasters[i];
         if (!r.Ok && slots[i].Page >= 0) {
-            std::fprintf(stderr, "sprites: cannot load %s (%s): %s\n", entries[i].Meta.Name.c_str(),
-                         entries[i].Path.c_str(), r.Error.c_str());
+            Log::Error("sprites: cannot load " + entries[i].Meta.Name + " (" + entries[i].Path + "): " + r.Error);
         }
         // A failed image leaves its page slot empty; a failed page drops its sprites.
         made[i] = slots[i].Page >= 0 && r.Ok && pageIds[slots[i].Page] >= 0;
@@ -270,7 +269,7 @@ void AddSprites(std::vector<Entry>& entries, const std::vector<bool>& made) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (!made[i]) continue;
         if (lib.spritesByName.count(entries[i].Meta.Name)) {
-            std::fprintf(stderr, "sprites: %s is listed twice, the first one is kept\n", entries[i].Meta.Name.c_str());
+            Log::Error("sprites: " + entries[i].Meta.Name + " is listed twice, the first one is kept");
             continue;
         }
         const Sprite& s = lib.sprites.emplace_back(std::move(entries[i].Meta));
@@ -282,7 +281,7 @@ void AddClips(const json& manifest) {
     Library& lib = Lib();
     for (const json& j : ListOf(manifest, "animations")) {
         if (!j.is_object() || !j.contains("name") || !j["name"].is_string()) {
-            std::fprintf(stderr, "sprites: an animation without a name is skipped\n");
+            Log::Error("sprites: an animation without a name is skipped");
             continue;
         }
         AnimationClip clip;
@@ -294,8 +293,7 @@ void AddClips(const json& manifest) {
             if (s) {
                 clip.Frames.push_back(s);
             } else {
-                std::fprintf(stderr, "sprites: animation %s names a missing frame %s\n", clip.Name.c_str(),
-                             frame.dump().c_str());
+                Log::Error("sprites: animation " + clip.Name + " names a missing frame " + frame.dump());
             }
         }
         const AnimationClip& c = lib.clips.emplace_back(std::move(clip));
@@ -310,7 +308,7 @@ bool SpriteLibrary::Load(const std::string& manifestPath, RenderDevice* device) 
     std::ifstream in(manifestPath);
     json manifest = in ? json::parse(in, nullptr, false) : json();
     if (!in || manifest.is_discarded() || !manifest.is_object()) {
-        std::fprintf(stderr, "sprites: cannot read the manifest %s\n", manifestPath.c_str());
+        Log::Error("sprites: cannot read the manifest " + manifestPath);
         return false;
     }
     Lib().manifest = std::move(manifest);
