@@ -151,7 +151,7 @@ bool GameApp::Start(std::string& error) {
 
     parts_ = std::make_unique<Parts>();
     Parts& p = *parts_;
-    if (!p.folderLock.Take(dataDir, error)) return false;
+    if (!p.folderLock.Take(dataDir, &error)) return false;
     if (!options_.FrameTimesFile.empty()) {
         p.frameTimes.open(options_.FrameTimesFile);
         if (!p.frameTimes) {
@@ -187,7 +187,7 @@ bool GameApp::Start(std::string& error) {
     p.content = std::make_unique<ContentLibrary>();
     p.content->RegisterScenes(p.world);
     if (!options_.InputFile.empty()) {
-        auto blocks = ScriptPlayer::ParseFile(options_.InputFile, error);
+        auto blocks = ScriptPlayer::ParseFile(options_.InputFile, &error);
         if (!blocks) return false;
         p.script = std::make_unique<ScriptPlayer>(p.world, std::move(*blocks),
                                                   [&device = p.device](const std::string& file) { device.RequestScreenshot(file); });

@@ -103,7 +103,7 @@ bool ParseCommand(const std::string& line, ScriptCommand& c, std::string& why) {
 
 }  // namespace
 
-std::optional<std::vector<ScriptBlock>> ScriptPlayer::Parse(const std::string& text, std::string& error) {
+std::optional<std::vector<ScriptBlock>> ScriptPlayer::Parse(const std::string& text, std::string* error) {
     std::vector<ScriptBlock> blocks(1);
     std::istringstream in(text);
     int number = 0;
@@ -114,7 +114,7 @@ std::optional<std::vector<ScriptBlock>> ScriptPlayer::Parse(const std::string& t
         std::vector<std::string> w = Words(line);
         if (w[0] == "on") {
             if (w.size() != 2) {
-                error = "line " + std::to_string(number) + ": expected 'on EVENT'";
+                if (error) *error = "line " + std::to_string(number) + ": expected 'on EVENT'";
                 return std::nullopt;
             }
             blocks.push_back({w[1], {}});
@@ -124,7 +124,7 @@ std::optional<std::vector<ScriptBlock>> ScriptPlayer::Parse(const std::string& t
         c.Line = number;
         std::string why;
         if (!ParseCommand(line, c, why)) {
-            error = "line " + std::to_string(number) + ": " + why;
+            if (error) *error = "line " + std::to_string(number) + ": " + why;
             return std::nullopt;
         }
         blocks.back().Commands.push_back(c);
@@ -132,15 +132,15 @@ std::optional<std::vector<ScriptBlock>> ScriptPlayer::Parse(const std::string& t
     return blocks;
 }
 
-std::optional<std::vector<ScriptBlock>> ScriptPlayer::ParseFile(const std::string& path, std::string& error) {
+std::optional<std::vector<ScriptBlock>> ScriptPlayer::ParseFile(const std::string& path, std::string* error) {
     std::string why;
     auto bytes = ReadFileLimited(path, MaxScriptBytes, &why);
     if (!bytes) {
-        error = "input file: " + why;
+        if (error) *error = "input file: " + why;
         return std::nullopt;
     }
-    auto blocks = Parse(std::string(bytes->begin(), bytes->end()), error);
-    if (!blocks) error = path + ": " + error;
+    auto blocks = Parse(std::string(bytes->begin(), bytes->end()), &why);
+    if (!blocks && error) *error = path + ": " + why;
     return blocks;
 }
 

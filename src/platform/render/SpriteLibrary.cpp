@@ -117,7 +117,7 @@ void FitToOutput(std::vector<Entry>& entries, float outputScale) {
 }
 
 // The SVG at its raster size (aspect kept) in the pages' format; null with `error` set on failure.
-SDL_Surface* RasteriseOne(const Entry& entry, std::string& error) {
+SDL_Surface* RasteriseOne(const Entry& entry, std::string* error) {
     SDL_RWops* rw = SDL_RWFromFile(entry.Path.c_str(), "rb");
     SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, entry.PxW, entry.PxH) : nullptr;
     if (rw) SDL_RWclose(rw);
@@ -126,7 +126,7 @@ SDL_Surface* RasteriseOne(const Entry& entry, std::string& error) {
         SDL_FreeSurface(s);
         s = converted;
     }
-    if (!s) error = SDL_GetError();
+    if (!s && error) *error = SDL_GetError();
     return s;
 }
 
@@ -182,7 +182,7 @@ std::vector<AtlasSlot> Layout(const std::vector<Entry>& entries, ShelfPacker& pa
 }
 
 void RasteriseInto(const Entry& entry, const AtlasSlot& slot, PageBuild& page, Raster& out) {
-    SDL_Surface* image = RasteriseOne(entry, out.Error);
+    SDL_Surface* image = RasteriseOne(entry, &out.Error);
     if (!image) return;
     std::call_once(page.Made,
                    [&] { page.Surface = SDL_CreateRGBSurfaceWithFormat(0, PageSize, page.Height, 32, PageFormat); });
