@@ -26,11 +26,6 @@ struct DrawStats {
     int Quads = 0;
 };
 
-// Part of a sprite's image, 0..1 from its bottom-left corner.
-struct ImageArea {
-    float X0 = 0, Y0 = 0, X1 = 1, Y1 = 1;
-};
-
 // One drawing call as the device hands it to SDL, so that a frame can be replayed without the
 // engine (benchmarks compare the two).
 struct DrawRecord {
