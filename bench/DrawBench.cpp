@@ -8,6 +8,7 @@
 #include "Ratios.h"
 #include "platform/random/Random.h"
 #include "platform/render/Camera.h"
+#include "platform/render/DrawRecord.h"
 #include "platform/render/ScreenShape.h"
 #include "run/PlayerMovementNew.h"
 
