@@ -1,6 +1,8 @@
 # Fails when the game's code reaches SDL, Box2D or SQLite through its includes: directly, or through
 # the engine headers it includes. The system headers are found without the engine's include paths,
-# so only this check keeps the game on the engine's side of the line.
+# so only this check keeps the game on the engine's side of the line. It also fails when a folder
+# includes one that stands above it: the engine includes no game folder, and the profile keeper
+# includes only the engine and itself, so that saving reads on its own.
 # Usage: cmake -DSOURCE_DIR=<the src folder> -P CheckLayers.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NOT SOURCE_DIR)
@@ -8,6 +10,15 @@ if(NOT SOURCE_DIR)
 endif()
 set(game_folders run enemies pickups profile menu content)
 set(forbidden "^(SDL2/)?SDL[A-Za-z0-9_]*\\.h$|^box2d/|^sqlite3\\.h$")
+# The folders each folder may include; "app" stands above them all.
+set(source_folders platform run enemies pickups profile menu content app)
+set(may_include_platform platform)
+set(may_include_profile platform profile)
+set(may_include_run platform run enemies pickups profile menu)
+set(may_include_enemies ${may_include_run})
+set(may_include_pickups ${may_include_run})
+set(may_include_menu ${may_include_run})
+set(may_include_content ${may_include_run} content)
 
 # Appends to `out` the names that `file` includes, quoted or bracketed.
 function(included_names file out)
@@ -20,8 +31,26 @@ function(included_names file out)
   set(${out} "${names}" PARENT_SCOPE)
 endfunction()
 
-set(pending)
 set(faults)
+# A quoted include names its folder first: "menu/MainMenu.h".
+foreach(folder IN LISTS source_folders)
+  if(NOT DEFINED may_include_${folder})
+    continue()
+  endif()
+  file(GLOB_RECURSE files "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
+  foreach(file IN LISTS files)
+    file(RELATIVE_PATH shown "${SOURCE_DIR}" "${file}")
+    included_names("${file}" names)
+    foreach(name IN LISTS names)
+      string(REGEX MATCH "^[a-z]+" first "${name}")
+      if(name MATCHES "/" AND first IN_LIST source_folders AND NOT first IN_LIST may_include_${folder})
+        list(APPEND faults "${shown} includes \"${name}\", which its layer may not")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+set(pending)
 foreach(folder IN LISTS game_folders)
   file(GLOB_RECURSE files "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
   list(APPEND pending ${files})
@@ -60,7 +89,7 @@ endwhile()
 
 if(faults)
   list(JOIN faults "\n  " listed)
-  message(FATAL_ERROR "the game reaches SDL, Box2D or SQLite:\n  ${listed}")
+  message(FATAL_ERROR "the layers do not hold:\n  ${listed}")
 endif()
 list(LENGTH seen checked)
-message(STATUS "${game_files} game files and the engine headers they reach (${checked} files in all) include no SDL, Box2D or SQLite")
+message(STATUS "${game_files} game files and the engine headers they reach (${checked} files in all) include no SDL, Box2D or SQLite; no folder includes one it may not")
