@@ -10,6 +10,7 @@
 #include "Ratios.h"
 #include "platform/random/Random.h"
 #include "platform/render/Camera.h"
+#include "platform/render/DrawRecord.h"
 #include "platform/render/SdlColor.h"
 #include "platform/render/SoftwareBlit.h"
 #include "run/PlayerMovementNew.h"

@@ -10,6 +10,7 @@
 #include "enemies/Zombie.h"
 #include "enemies/ZombieField.h"
 #include "platform/random/Random.h"
+#include "platform/scene/PointGrid.h"
 #include "platform/render/SpriteLibrary.h"
 #include "run/PlayerMovementNew.h"
 

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include <SDL2/SDL.h>
+
 #include "BenchWorld.h"
 #include "platform/random/Random.h"
 #include "platform/render/Camera.h"
+#include "platform/render/DrawRecord.h"
 #include "run/PlayerMovementNew.h"
 
 namespace hd {

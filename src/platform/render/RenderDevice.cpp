@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/render/DrawRecord.h"
 #include "platform/render/SdlColor.h"
 #include "platform/render/SoftwareBlit.h"
 #include "platform/render/TextCache.h"
+#include "platform/trace/Log.h"
 
 namespace hd {
 namespace {
@@ -30,7 +32,15 @@ std::optional<SDL_Rect> DisplayBoundsOf(int display) {
 
 }  // namespace
 
+struct RenderDevice::CopyTarget {
+    SDL_FRect Dst{0, 0, 0, 0};
+    double Angle = 0;
+    SDL_RendererFlip Flip = SDL_FLIP_NONE;
+};
+
 RenderDevice::RenderDevice() = default;
+
+SDL_Rect RenderDevice::Viewport() const { return {viewport_.x, viewport_.y, viewport_.w, viewport_.h}; }
 
 RenderDevice::~RenderDevice() { Close(); }
 
@@ -54,8 +64,8 @@ bool RenderDevice::Open(const RenderOptions& options) {
         }
     }
     if (!renderer_) {
-        std::fprintf(stderr, "render: cannot open the %s: %s\n", options.Headless ? "off-screen target" : "window",
-                     SDL_GetError());
+        Log::Error(std::string("render: cannot open the ") + (options.Headless ? "off-screen target" : "window") + ": " +
+                   SDL_GetError());
         Close();
         return false;
     }
@@ -140,7 +150,8 @@ void RenderDevice::FitOutput() {
     viewport_ = {(w - boxW) / 2, (h - boxH) / 2, boxW, boxH};
     // The viewport is taken in output pixels only while the scale is 1.
     SDL_RenderSetScale(renderer_, 1, 1);
-    SDL_RenderSetViewport(renderer_, &viewport_);
+    SDL_Rect viewport = Viewport();
+    SDL_RenderSetViewport(renderer_, &viewport);
     SDL_RenderSetScale(renderer_, ScaleX(), ScaleY());
     scale_ = ScaleY();
 }
@@ -148,7 +159,7 @@ void RenderDevice::FitOutput() {
 int RenderDevice::AddPage(SDL_Surface* surface) {
     SDL_Texture* texture = renderer_ ? SDL_CreateTextureFromSurface(renderer_, surface) : nullptr;
     if (!texture) {
-        std::fprintf(stderr, "render: cannot make an atlas texture: %s\n", SDL_GetError());
+        Log::Error(std::string("render: cannot make an atlas texture: ") + SDL_GetError());
         return -1;
     }
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
@@ -217,7 +228,7 @@ void RenderDevice::WriteScreenshot() {
     screenshotPath_.clear();
 }
 
-void RenderDevice::Batch(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint (&uv)[4], Color tint,
+void RenderDevice::Batch(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint* uv, Color tint,
                          bool joined) {
     if (ClipEmpty()) return;
     ++stats_.Quads;
@@ -243,7 +254,7 @@ void RenderDevice::Batch(SDL_Texture* texture, const Vec2 (&corners)[4], const S
 // The software renderer copies rectangles, turned ones included, several times faster than it
 // fills textured triangles; turned copies are rounded on their own, so joined quads that are
 // turned stay triangles.
-bool RenderDevice::SoftwareCopy(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint (&uv)[4], Color tint,
+bool RenderDevice::SoftwareCopy(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint* uv, Color tint,
                                 bool joined) {
     bool upright = corners[1].y == corners[0].y && corners[3].x == corners[0].x;
     if (!upright && (joined || !texture)) return false;
@@ -354,7 +365,7 @@ void RenderDevice::MatchSourceAndTarget(SDL_Texture* texture, SDL_Rect& src, Cop
     dst = {dst.x + (dst.w - nw) / 2, dst.y + (dst.h - nh) / 2, nw, nh};
 }
 
-SDL_Rect RenderDevice::SourceRect(SDL_Texture* texture, const SDL_FPoint (&uv)[4]) {
+SDL_Rect RenderDevice::SourceRect(SDL_Texture* texture, const SDL_FPoint* uv) {
     int tw = 0, th = 0;
     SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
     auto texel = [](float f, int size) { return static_cast<int>(std::lround(f * static_cast<float>(size))); };
@@ -378,13 +389,14 @@ SDL_Rect RenderDevice::OutputPixels(const SDL_FRect& d) const {
 
 // The clip as the software renderer applies it: logical units scaled, inside the viewport.
 SDL_Rect RenderDevice::OutputClip() const {
-    if (clips_.empty()) return viewport_;
+    if (clips_.empty()) return Viewport();
     SDL_Rect logical;
     SDL_RenderGetClipRect(renderer_, &logical);
     float sx = ScaleX(), sy = ScaleY();
     SDL_Rect clip{viewport_.x + static_cast<int>(logical.x * sx), viewport_.y + static_cast<int>(logical.y * sy),
                   static_cast<int>(std::ceil(logical.w * sx)), static_cast<int>(std::ceil(logical.h * sy))};
-    SDL_IntersectRect(&clip, &viewport_, &clip);
+    SDL_Rect viewport = Viewport();
+    SDL_IntersectRect(&clip, &viewport, &clip);
     return clip;
 }
 
