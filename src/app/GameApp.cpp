@@ -270,6 +270,8 @@ bool GameApp::Launch() {
     return true;
 }
 
+const RenderDevice* GameApp::Device() const { return parts_ ? &parts_->device : nullptr; }
+
 bool GameApp::Step() {
     if (phase_ == Phase::Playing && parts_->world.QuitRequested()) BeginLeaving();
     switch (phase_) {

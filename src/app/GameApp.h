@@ -9,6 +9,8 @@
 
 namespace hd {
 
+class RenderDevice;
+
 class GameApp {
 public:
     explicit GameApp(Options options);
@@ -23,6 +25,8 @@ public:
     bool Launch();
     bool Step();
     int ExitStatus() const { return exitStatus_; }
+    // The window's drawing, for a host that maps between the page and the logical screen; null before Launch.
+    const RenderDevice* Device() const;
 
 private:
     struct Parts;

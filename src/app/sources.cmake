@@ -1,1 +1,1 @@
-target_sources(harrowdusk PRIVATE ${CMAKE_CURRENT_LIST_DIR}/main.cpp ${CMAKE_CURRENT_LIST_DIR}/CommandLine.cpp ${CMAKE_CURRENT_LIST_DIR}/GameApp.cpp ${CMAKE_CURRENT_LIST_DIR}/Autoplay.cpp)
+target_sources(harrowdusk PRIVATE ${CMAKE_CURRENT_LIST_DIR}/CommandLine.cpp ${CMAKE_CURRENT_LIST_DIR}/GameApp.cpp ${CMAKE_CURRENT_LIST_DIR}/Autoplay.cpp)
