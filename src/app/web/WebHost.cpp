@@ -16,10 +16,13 @@
 
 #include "app/CommandLine.h"
 #include "app/GameApp.h"
+#include "platform/render/Camera.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/scene/World.h"
 #include "platform/trace/Trace.h"
 #include "platform/ui/RectTransform.h"
+#include "profile/PlayerSaveFormat.h"
+#include "profile/SaveAndLoad.h"
 
 // The page's side: storage, the address and the console.
 EM_JS(void, hd_web_mount, (const char* folder), {
@@ -47,6 +50,8 @@ EM_JS(int, hd_web_view_width, (), { return window.innerWidth; });
 EM_JS(int, hd_web_view_height, (), { return window.innerHeight; });
 
 EM_JS(void, hd_web_console, (const char* line), { console.log(UTF8ToString(line)); });
+
+EM_JS(void, hd_web_report_point, (float x, float y), { Module.pressPoint = {x: x, y: y}; });
 
 EM_JS(void, hd_web_closed, (int status), {
     if (Module.onGameClosed) Module.onGameClosed(status);
@@ -206,20 +211,33 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void hd_web_storage_ready() { hd::TheHost().storageReady = true; }
 
-// Where a touch presses the object at `path`, as 0..1 of the page's canvas (x right, y down), for the
-// page's own tests; false when there is no such object yet. The logical screen's mapping is affine, so
-// two points of it give its inverse.
-EMSCRIPTEN_KEEPALIVE int hd_web_press_point(const char* path, float* nx, float* ny) {
+// For the page's tests. Where the object at `path` is on the canvas, as 0..1 of it (x right, y down),
+// handed to the page as Module.pressPoint: a widget's centre, or a world object's position through the
+// camera; false when there is no such object now. The logical screen's mapping is affine, so two points
+// of it give its inverse.
+EMSCRIPTEN_KEEPALIVE int hd_web_press_point(const char* path) {
     hd::Host& h = hd::TheHost();
     const hd::RenderDevice* device = h.app ? h.app->Device() : nullptr;
     hd::SceneObject* target = device ? hd::World::Current().Find(path) : nullptr;
-    hd::RectTransform* rect = target ? target->Get<hd::RectTransform>() : nullptr;
-    if (!rect) return 0;
-    hd::Vec2 centre = rect->WorldRect().Center();
+    if (!target || !target->ActiveInHierarchy()) return 0;
+    hd::Vec2 centre;
+    if (hd::RectTransform* rect = target->Get<hd::RectTransform>()) {
+        centre = rect->WorldRect().Center();
+    } else if (hd::Camera* camera = hd::Camera::Main()) {
+        centre = camera->WorldToScreen(target->Trans().Position());
+    } else {
+        return 0;
+    }
     hd::Vec2 origin = device->NormalizedToScreen(0, 0), corner = device->NormalizedToScreen(1, 1);
-    *nx = (centre.x - origin.x) / (corner.x - origin.x);
-    *ny = (centre.y - origin.y) / (corner.y - origin.y);
+    hd_web_report_point((centre.x - origin.x) / (corner.x - origin.x), (centre.y - origin.y) / (corner.y - origin.y));
     return 1;
+}
+
+// The live profile as the cloud record's JSON (what --dump-profile writes on exit); "" before it is settled.
+EMSCRIPTEN_KEEPALIVE const char* hd_web_profile_json() {
+    static std::string json;
+    json = hd::SaveAndLoad::SaL ? hd::WritePlayerSaveJson(hd::SaveAndLoad::SaL->RecordFromProfile()) : "";
+    return json.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE void hd_web_synced(int ok) {

@@ -8,7 +8,12 @@ target_link_options(harrowdusk PRIVATE
   "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets"
   "SHELL:--shell-file ${CMAKE_CURRENT_LIST_DIR}/shell.html"
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sMINIFY_HTML=0 -lidbfs.js
+  # The page's tests call into the module and reach its files.
+  -sEXPORTED_RUNTIME_METHODS=ccall,FS
   # SDL's audio resumes the page's audio context at the first touch; CMake would mangle the `$` names.
   "@${CMAKE_CURRENT_LIST_DIR}/link.rsp")
 # The page's folder, served as it stands: index.html with its script, module and data.
 set_target_properties(harrowdusk PROPERTIES OUTPUT_NAME index RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/site)
+
+add_test(NAME browser_play COMMAND ${PROJECT_SOURCE_DIR}/tests/browser/run.sh ${CMAKE_BINARY_DIR}/site)
+set_tests_properties(browser_play PROPERTIES LABELS browser TIMEOUT 600)
