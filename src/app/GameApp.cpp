@@ -270,6 +270,8 @@ bool GameApp::Launch() {
     return true;
 }
 
+void GameApp::EnterBackground() { OnAppLeaving(); }
+
 const RenderDevice* GameApp::Device() const { return parts_ ? &parts_->device : nullptr; }
 
 bool GameApp::Step() {

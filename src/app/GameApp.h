@@ -25,6 +25,8 @@ public:
     bool Launch();
     bool Step();
     int ExitStatus() const { return exitStatus_; }
+    // The app goes to the background: a running run pauses and the profile is saved.
+    static void EnterBackground();
     // The window's drawing, for a host that maps between the page and the logical screen; null before Launch.
     const RenderDevice* Device() const;
 

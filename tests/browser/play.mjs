@@ -1,6 +1,7 @@
 // The browser build in the system's chromium, driven by touch at a phone's and a tablet's viewport:
 // load, Play, the joystick and the ability button held by two fingers, a death, Restart, another death,
-// Menu, a purchase in the shop, an option changed, reload: the profile and the option are still there.
+// Menu, a purchase in the shop, an option changed, reload: the profile and the option are still there;
+// then the page hidden mid-run and the browser's back.
 // Usage: node tests/browser/play.mjs [SITE_DIR] (default build-web/site); SHOTS=DIR also writes screenshots.
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -243,6 +244,27 @@ async function playThrough(browser, base, viewport, seedProfile) {
   check(after.PlayerMoney === before.PlayerMoney - purchase.price, `the money after the purchase stays (${after.PlayerMoney})`);
   check(after.SkinsUnlocked[1] === true, "the bought skin is still owned after a reload");
   check(after.PlaySound === true, "the changed option is still set after a reload");
+
+  // The phone's lifecycle: the page hidden mid-run pauses and saves; the browser's back is the back key.
+  await game.tapFor("Canvas/Main/Play", "scene", (e) => e.index === 1);
+  await sleep(1000);
+  since = game.mark();
+  const other = await browser.newPage();
+  await other.bringToFront();
+  await game.waitFor("pause", since, () => true, 5000);
+  const hiddenSave = await game.waitFor("save", since, () => true, 5000);
+  if (hiddenSave.target === "cloud") await game.waitFor("commit", since, () => true, 5000);
+  check(true, "hiding the page pauses the run and saves");
+  await page.bringToFront();
+  await other.close();
+  since = game.mark();
+  await page.evaluate(() => history.back());
+  await game.waitFor("resume", since, () => true, 5000);
+  check(true, "the browser's back resumes the paused run");
+  since = game.mark();
+  await page.evaluate(() => history.back());
+  await game.waitFor("pause", since, () => true, 5000);
+  check(true, "the browser's back pauses a running run, and the page stays");
   check(game.problems.length === 0, "no error in the trace or on the page");
   await page.close();
 }

@@ -4,6 +4,7 @@
 // written file: on the console, a save is done only once the browser has committed it.
 #include "app/web/WebHost.h"
 
+#include <SDL.h>
 #include <emscripten.h>
 
 #include <cstdio>
@@ -33,6 +34,31 @@ EM_JS(void, hd_web_mount, (const char* folder), {
         if (err) console.error("harrowdusk: stored files unreadable: " + err);
         Module._hd_web_storage_ready();
     });
+});
+
+// A hidden page (home button, app switch, screen off) is the app going to the background. The browser's
+// back is the game's back key: a history entry of our own catches it and is put back each time.
+EM_JS(void, hd_web_watch_page, (), {
+    document.addEventListener("visibilitychange", function() {
+        if (document.visibilityState === "hidden") Module._hd_web_page_hidden();
+    });
+    history.pushState({harrowdusk: true}, "");
+    window.addEventListener("popstate", function() {
+        history.pushState({harrowdusk: true}, "");
+        Module._hd_web_back();
+    });
+});
+
+// A hidden page gets no animation frames, yet the save it starts needs a few for the services' answers;
+// timers still run there, if throttled. A bounded number of them stands in until the page shows again.
+EM_JS(void, hd_web_frames_while_hidden, (), {
+    var left = 100;
+    function frame() {
+        if (document.visibilityState !== "hidden" || --left < 0) return;
+        Module._hd_web_hidden_frame();
+        setTimeout(frame, 50);
+    }
+    setTimeout(frame, 50);
 });
 
 EM_JS(void, hd_web_sync, (), {
@@ -202,6 +228,7 @@ void WebHost::Begin() {
     if (h.options.DataDir.empty()) h.options.DataDir = BrowserDataFolder;
     Trace::AddListener(OnTrace);
     hd_web_mount(h.options.DataDir.c_str());
+    hd_web_watch_page();
     emscripten_set_main_loop(Frame, 0, 0);
 }
 
@@ -238,6 +265,27 @@ EMSCRIPTEN_KEEPALIVE const char* hd_web_profile_json() {
     static std::string json;
     json = hd::SaveAndLoad::SaL ? hd::WritePlayerSaveJson(hd::SaveAndLoad::SaL->RecordFromProfile()) : "";
     return json.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE void hd_web_page_hidden() {
+    if (hd::TheHost().stage != hd::Stage::Playing) return;
+    hd::GameApp::EnterBackground();
+    hd::RequestSync();
+    hd_web_frames_while_hidden();
+}
+
+EMSCRIPTEN_KEEPALIVE void hd_web_hidden_frame() { hd::Frame(); }
+
+// The event pump reads it at the next frame like a phone's back key.
+EMSCRIPTEN_KEEPALIVE void hd_web_back() {
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event event{};
+        event.type = type;
+        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym = SDLK_AC_BACK;
+        event.key.keysym.scancode = SDL_SCANCODE_AC_BACK;
+        SDL_PushEvent(&event);
+    }
 }
 
 EMSCRIPTEN_KEEPALIVE void hd_web_synced(int ok) {
