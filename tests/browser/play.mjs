@@ -1,7 +1,7 @@
 // The browser build in the system's chromium, driven by touch at a phone's and a tablet's viewport:
 // load, Play, the joystick and the ability button held by two fingers, a death, Restart, another death,
 // Menu, a purchase in the shop, an option changed, reload: the profile and the option are still there;
-// then the page hidden mid-run and the browser's back.
+// then the page hidden mid-run, the browser's back, and a reload with the network off.
 // Usage: node tests/browser/play.mjs [SITE_DIR] (default build-web/site); SHOTS=DIR also writes screenshots.
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -265,6 +265,18 @@ async function playThrough(browser, base, viewport, seedProfile) {
   await page.evaluate(() => history.back());
   await game.waitFor("pause", since, () => true, 5000);
   check(true, "the browser's back pauses a running run, and the page stays");
+
+  // Offline: the service worker kept the files at the first visit, so a reload with no network plays.
+  await page.evaluate(async () => {
+    await navigator.serviceWorker.ready;
+    for (let i = 0; i < 100 && !(await caches.match("index.data", { ignoreSearch: true })); ++i) {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  });
+  await page.setOfflineMode(true);
+  await game.reload();
+  await game.tapFor("Canvas/Main/Play", "scene", (e) => e.index === 1);
+  check(true, "with the network off, a reload starts and plays");
   check(game.problems.length === 0, "no error in the trace or on the page");
   await page.close();
 }

@@ -12,8 +12,12 @@ target_link_options(harrowdusk PRIVATE
   -sEXPORTED_RUNTIME_METHODS=ccall,FS
   # SDL's audio resumes the page's audio context at the first touch; CMake would mangle the `$` names.
   "@${CMAKE_CURRENT_LIST_DIR}/link.rsp")
-# The page's folder, served as it stands: index.html with its script, module and data.
+# The page's folder, served as it stands: index.html with its script, module and data, and what
+# installing it and playing offline need (the icon is the player's own sprite).
 set_target_properties(harrowdusk PROPERTIES OUTPUT_NAME index RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/site)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/manifest.webmanifest ${CMAKE_BINARY_DIR}/site/manifest.webmanifest COPYONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/service-worker.js ${CMAKE_BINARY_DIR}/site/service-worker.js COPYONLY)
+configure_file(${PROJECT_SOURCE_DIR}/assets/sprites/player/player_01_stand.svg ${CMAKE_BINARY_DIR}/site/icon.svg COPYONLY)
 
 add_test(NAME browser_play COMMAND ${PROJECT_SOURCE_DIR}/tests/browser/run.sh ${CMAKE_BINARY_DIR}/site)
 set_tests_properties(browser_play PROPERTIES LABELS browser TIMEOUT 600)
