@@ -277,6 +277,14 @@ async function playThrough(browser, base, viewport, seedProfile) {
   await game.reload();
   await game.tapFor("Canvas/Main/Play", "scene", (e) => e.index === 1);
   check(true, "with the network off, a reload starts and plays");
+
+  // A second tab finds the stored files owned by the first and says so instead of starting.
+  const second = await browser.newPage();
+  await second.emulate({ viewport, userAgent: await browser.userAgent() });
+  await second.goto(url);
+  await second.waitForFunction(() => /another tab/.test(document.getElementById("status").textContent), { timeout: 20000 });
+  await second.close();
+  check(true, "a second tab says the game is open in another tab");
   check(game.problems.length === 0, "no error in the trace or on the page");
   await page.close();
 }

@@ -26,13 +26,27 @@
 #include "profile/SaveAndLoad.h"
 
 // The page's side: storage, the address and the console.
+// One tab at a time owns the stored files (a lock held for the page's life); another tab says so and
+// does not start. Without the lock API (a page that is not secure) the tab goes ahead.
 EM_JS(void, hd_web_mount, (const char* folder), {
     var path = UTF8ToString(folder);
-    FS.mkdirTree(path);
-    FS.mount(IDBFS, {}, path);
-    FS.syncfs(true, function(err) {
-        if (err) console.error("harrowdusk: stored files unreadable: " + err);
-        Module._hd_web_storage_ready();
+    function mount() {
+        FS.mkdirTree(path);
+        FS.mount(IDBFS, {}, path);
+        FS.syncfs(true, function(err) {
+            if (err) console.error("harrowdusk: stored files unreadable: " + err);
+            Module._hd_web_storage_ready();
+        });
+    }
+    if (!navigator.locks) return mount();
+    navigator.locks.request("harrowdusk:" + path, {ifAvailable: true}, function(lock) {
+        if (!lock) {
+            console.error("harrowdusk: the game is open in another tab");
+            if (Module.onStorageTaken) Module.onStorageTaken();
+            return;
+        }
+        mount();
+        return new Promise(function() {});
     });
 });
 
