@@ -251,6 +251,10 @@ bool GameApp::Launch() {
     return true;
 }
 
+void GameApp::EnterBackground() { OnAppLeaving(); }
+
+const RenderDevice* GameApp::Device() const { return session_ ? &session_->game->device : nullptr; }
+
 bool GameApp::Step() {
     if (phase_ == Phase::Playing && session_->game->world.QuitRequested()) BeginLeaving();
     switch (phase_) {

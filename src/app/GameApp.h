@@ -9,6 +9,8 @@
 
 namespace hd {
 
+class RenderDevice;
+
 class GameApp {
 public:
     explicit GameApp(Options options);
@@ -23,6 +25,10 @@ public:
     bool Launch();
     bool Step();
     int ExitStatus() const { return exitStatus_; }
+    // The app goes to the background: a running run pauses and the profile is saved.
+    static void EnterBackground();
+    // The window's drawing, for a host that maps between the page and the logical screen; null before Launch.
+    const RenderDevice* Device() const;
 
 private:
     struct Session;

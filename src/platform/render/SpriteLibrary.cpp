@@ -194,8 +194,9 @@ void RasteriseInto(const Entry& entry, const AtlasSlot& slot, PageBuild& page, R
 }
 
 // Rasterises on `threads` workers straight into the pages while this thread, which owns the
-// renderer, turns each finished page into a texture. Returns which sprites made it.
-std::vector<bool> BuildAtlas(std::vector<Entry>& entries, RenderDevice& device, int threads) {
+// renderer, turns each finished page into a texture. Returns which sprites made it. The browser
+// build has no threads: there this thread rasterises everything first.
+std::vector<bool> BuildAtlas(std::vector<Entry>& entries, RenderDevice& device, [[maybe_unused]] int threads) {
     ShelfPacker packer(PageSize, Padding);
     std::vector<AtlasSlot> slots = Layout(entries, packer);
     std::deque<PageBuild> pages(static_cast<std::size_t>(packer.PageCount()));
@@ -228,9 +229,13 @@ std::vector<bool> BuildAtlas(std::vector<Entry>& entries, RenderDevice& device, 
     };
     std::vector<int> pageIds(pages.size(), -1);
     {
+#ifdef __EMSCRIPTEN__
+        work();
+#else
         std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(threads), entries.size());
         std::vector<std::jthread> pool;
         for (std::size_t i = 0; i < workers; ++i) pool.emplace_back(work);
+#endif
         for (std::size_t done = 0; done < pages.size();) {
             std::vector<int> batch;
             {

@@ -14,6 +14,16 @@ constexpr auto RetryPause = std::chrono::milliseconds(100);
 
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+// The browser build has one thread (a phone opening a plain address gets no cross-origin isolation),
+// and the page is the file's only user: the work is done as it is queued, its answer still delivered
+// later through the completion queue.
+StoreWorker::StoreWorker(std::string path) : store_(std::move(path)) {}
+
+StoreWorker::~StoreWorker() = default;
+
+void StoreWorker::Queue(Job job) { RunToEnd(job); }
+#else
 StoreWorker::StoreWorker(std::string path) : store_(std::move(path)), thread_([this] { Run(); }) {}
 
 StoreWorker::~StoreWorker() {
@@ -32,6 +42,8 @@ void StoreWorker::Queue(Job job) {
     }
     wake_.notify_all();
 }
+
+#endif
 
 void StoreWorker::Run() {
     for (;;) {

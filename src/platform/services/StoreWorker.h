@@ -43,8 +43,10 @@ private:
     std::deque<Job> jobs_;
     bool stopping_ = false;
     std::atomic<bool> broken_{false};
+#ifndef __EMSCRIPTEN__
     // Last, so that it starts once everything it uses is built.
     std::thread thread_;
+#endif
 };
 
 }  // namespace hd

@@ -1,0 +1,319 @@
+// The browser keeps files in memory; the data folder is mirrored to the page's IndexedDB storage,
+// which is asynchronous. So the host waits for the stored files before the game starts, and holds
+// back a `save` or `commit` trace line (and the lines after it) until the mirror has taken the
+// written file: on the console, a save is done only once the browser has committed it.
+#include "app/web/WebHost.h"
+
+#include <SDL.h>
+#include <emscripten.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/GameApp.h"
+#include "platform/render/Camera.h"
+#include "platform/render/RenderDevice.h"
+#include "platform/scene/World.h"
+#include "platform/trace/Trace.h"
+#include "platform/ui/RectTransform.h"
+#include "profile/PlayerSaveFormat.h"
+#include "profile/SaveAndLoad.h"
+
+// The page's side: storage, the address and the console.
+// One tab at a time owns the stored files (a lock held for the page's life); another tab says so and
+// does not start. Without the lock API (a page that is not secure) the tab goes ahead.
+EM_JS(void, hd_web_mount, (const char* folder), {
+    var path = UTF8ToString(folder);
+    function mount() {
+        FS.mkdirTree(path);
+        FS.mount(IDBFS, {}, path);
+        FS.syncfs(true, function(err) {
+            if (err) console.error("harrowdusk: stored files unreadable: " + err);
+            Module._hd_web_storage_ready();
+        });
+    }
+    if (!navigator.locks) return mount();
+    navigator.locks.request("harrowdusk:" + path, {ifAvailable: true}, function(lock) {
+        if (!lock) {
+            console.error("harrowdusk: the game is open in another tab");
+            if (Module.onStorageTaken) Module.onStorageTaken();
+            return;
+        }
+        mount();
+        return new Promise(function() {});
+    });
+});
+
+// A hidden page (home button, app switch, screen off) is the app going to the background. The browser's
+// back is the game's back key: a history entry of our own catches it and is put back each time.
+EM_JS(void, hd_web_watch_page, (), {
+    document.addEventListener("visibilitychange", function() {
+        if (document.visibilityState === "hidden") Module._hd_web_page_hidden();
+    });
+    history.pushState({harrowdusk: true}, "");
+    window.addEventListener("popstate", function() {
+        history.pushState({harrowdusk: true}, "");
+        Module._hd_web_back();
+    });
+});
+
+// A hidden page gets no animation frames, yet the save it starts needs a few for the services' answers;
+// timers still run there, if throttled. A bounded number of them stands in until the page shows again.
+EM_JS(void, hd_web_frames_while_hidden, (), {
+    var left = 100;
+    function frame() {
+        if (document.visibilityState !== "hidden" || --left < 0) return;
+        Module._hd_web_hidden_frame();
+        setTimeout(frame, 50);
+    }
+    setTimeout(frame, 50);
+});
+
+EM_JS(void, hd_web_sync, (), {
+    FS.syncfs(false, function(err) { Module._hd_web_synced(err ? 0 : 1); });
+});
+
+// The query's parameters as "name\nvalue\n" pairs, already decoded.
+EM_JS(char*, hd_web_query, (), {
+    var text = "";
+    new URLSearchParams(location.search).forEach(function(value, name) { text += name + "\n" + value + "\n"; });
+    return allocateUTF8(text);
+});
+
+EM_JS(int, hd_web_view_width, (), { return window.innerWidth; });
+EM_JS(int, hd_web_view_height, (), { return window.innerHeight; });
+
+EM_JS(void, hd_web_console, (const char* line), { console.log(UTF8ToString(line)); });
+
+EM_JS(void, hd_web_report_point, (float x, float y), { Module.pressPoint = {x: x, y: y}; });
+
+EM_JS(void, hd_web_closed, (int status), {
+    if (Module.onGameClosed) Module.onGameClosed(status);
+});
+
+namespace hd {
+namespace {
+
+constexpr const char* BrowserDataFolder = "/data";
+// Files the game writes without a trace event (the services' store) reach the browser's storage this often.
+constexpr double PeriodicSyncMs = 5000;
+
+enum class Stage { Loading, Playing, Closing, Closed };
+
+struct Host {
+    Options options;
+    bool consoleTrace = false;
+    std::unique_ptr<GameApp> app;
+    Stage stage = Stage::Loading;
+    bool storageReady = false;
+    bool syncing = false;
+    bool syncAgain = false;
+    bool holding = false;
+    std::vector<std::string> heldLines;
+    double lastSyncMs = 0;
+};
+
+Host& TheHost() {
+    static Host host;
+    return host;
+}
+
+void StartSync() {
+    Host& h = TheHost();
+    h.syncing = true;
+    h.lastSyncMs = emscripten_get_now();
+    hd_web_sync();
+}
+
+// A sync under way may have read the folder before the latest write: then one more follows it.
+void RequestSync() {
+    Host& h = TheHost();
+    if (h.syncing) {
+        h.syncAgain = true;
+        return;
+    }
+    StartSync();
+}
+
+void PrintTraceLine(const std::string& line) {
+    Host& h = TheHost();
+    if (h.holding) {
+        h.heldLines.push_back(line);
+    } else {
+        hd_web_console(line.c_str());
+    }
+}
+
+void OnTrace(std::string_view event, const TraceFields& record) {
+    Host& h = TheHost();
+    bool wroteFile = event == "save" || event == "commit";
+    if (wroteFile) {
+        RequestSync();
+        h.holding = h.consoleTrace;
+    }
+    if (h.consoleTrace) PrintTraceLine(record.dump());
+}
+
+// Pairs of the query become options: `name=value` is `--name value`, and `name` or `name=1` is the
+// flag `--name` where the command line has such a flag.
+std::vector<std::string> QueryArguments(bool& consoleTrace, bool& sized) {
+    char* raw = hd_web_query();
+    std::istringstream pairs(raw);
+    std::free(raw);
+    std::vector<std::string> args;
+    std::string name, value, error;
+    while (std::getline(pairs, name) && std::getline(pairs, value)) {
+        sized = sized || name == "window";
+        if (name == "trace" && value == "console") {
+            consoleTrace = true;
+            continue;
+        }
+        std::string option = "--" + name;
+        bool flag = (value.empty() || value == "1") && ParseCommandLine({option}, error).has_value();
+        args.push_back(option);
+        if (!flag) args.push_back(value);
+    }
+    return args;
+}
+
+void Close(int status) {
+    Host& h = TheHost();
+    h.app.reset();
+    h.stage = Stage::Closed;
+    emscripten_cancel_main_loop();
+    hd_web_closed(status);
+}
+
+void Launch() {
+    Host& h = TheHost();
+    h.app = std::make_unique<GameApp>(h.options);
+    if (!h.app->Launch()) {
+        Close(h.app->ExitStatus());
+        return;
+    }
+    h.stage = Stage::Playing;
+}
+
+void Frame() {
+    Host& h = TheHost();
+    switch (h.stage) {
+    case Stage::Loading:
+        if (h.storageReady) Launch();
+        break;
+    case Stage::Playing:
+        if (!h.app->Step()) {
+            h.stage = Stage::Closing;
+            RequestSync();
+        } else if (!h.syncing && emscripten_get_now() - h.lastSyncMs > PeriodicSyncMs) {
+            StartSync();
+        }
+        break;
+    case Stage::Closing:
+        if (!h.syncing) Close(h.app->ExitStatus());
+        break;
+    case Stage::Closed: break;
+    }
+}
+
+}  // namespace
+
+void WebHost::Begin() {
+    Host& h = TheHost();
+    bool sized = false;
+    std::vector<std::string> args = QueryArguments(h.consoleTrace, sized);
+    if (!sized) {
+        args.push_back("--window");
+        args.push_back(std::to_string(hd_web_view_width()) + "x" + std::to_string(hd_web_view_height()));
+    }
+    std::string error;
+    std::optional<Options> options = ParseCommandLine(args, error);
+    if (!options) {
+        std::fprintf(stderr, "harrowdusk: %s\n", error.c_str());
+        hd_web_closed(2);
+        return;
+    }
+    h.options = std::move(*options);
+    if (h.options.DataDir.empty()) h.options.DataDir = BrowserDataFolder;
+    Trace::AddListener(OnTrace);
+    hd_web_mount(h.options.DataDir.c_str());
+    hd_web_watch_page();
+    emscripten_set_main_loop(Frame, 0, 0);
+}
+
+}  // namespace hd
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void hd_web_storage_ready() { hd::TheHost().storageReady = true; }
+
+// For the page's tests. Where the object at `path` is on the canvas, as 0..1 of it (x right, y down),
+// handed to the page as Module.pressPoint: a widget's centre, or a world object's position through the
+// camera; false when there is no such object now. The logical screen's mapping is affine, so two points
+// of it give its inverse.
+EMSCRIPTEN_KEEPALIVE int hd_web_press_point(const char* path) {
+    hd::Host& h = hd::TheHost();
+    const hd::RenderDevice* device = h.app ? h.app->Device() : nullptr;
+    hd::SceneObject* target = device ? hd::World::Current().Find(path) : nullptr;
+    if (!target || !target->ActiveInHierarchy()) return 0;
+    hd::Vec2 centre;
+    if (hd::RectTransform* rect = target->Get<hd::RectTransform>()) {
+        centre = rect->WorldRect().Center();
+    } else if (hd::Camera* camera = hd::Camera::Main()) {
+        centre = camera->WorldToScreen(target->Trans().Position());
+    } else {
+        return 0;
+    }
+    hd::Vec2 origin = device->NormalizedToScreen(0, 0), corner = device->NormalizedToScreen(1, 1);
+    hd_web_report_point((centre.x - origin.x) / (corner.x - origin.x), (centre.y - origin.y) / (corner.y - origin.y));
+    return 1;
+}
+
+// The live profile as the cloud record's JSON (what --dump-profile writes on exit); "" before it is settled.
+EMSCRIPTEN_KEEPALIVE const char* hd_web_profile_json() {
+    static std::string json;
+    json = hd::SaveAndLoad::SaL ? hd::WritePlayerSaveJson(hd::SaveAndLoad::SaL->RecordFromProfile()) : "";
+    return json.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE void hd_web_page_hidden() {
+    if (hd::TheHost().stage != hd::Stage::Playing) return;
+    hd::GameApp::EnterBackground();
+    hd::RequestSync();
+    hd_web_frames_while_hidden();
+}
+
+EMSCRIPTEN_KEEPALIVE void hd_web_hidden_frame() { hd::Frame(); }
+
+// The event pump reads it at the next frame like a phone's back key.
+EMSCRIPTEN_KEEPALIVE void hd_web_back() {
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event event{};
+        event.type = type;
+        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym = SDLK_AC_BACK;
+        event.key.keysym.scancode = SDL_SCANCODE_AC_BACK;
+        SDL_PushEvent(&event);
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void hd_web_synced(int ok) {
+    hd::Host& h = hd::TheHost();
+    h.syncing = false;
+    if (!ok) hd::Trace::Emit("error", {{"what", "the browser's storage did not take the data folder"}});
+    if (h.syncAgain) {
+        h.syncAgain = false;
+        hd::StartSync();
+        return;
+    }
+    h.holding = false;
+    for (const std::string& line : h.heldLines) hd_web_console(line.c_str());
+    h.heldLines.clear();
+}
+
+}  // extern "C"
