@@ -203,7 +203,7 @@ TEST(SoftwareBlitWideTest, TurnedCopiesTakeTheTexelsOfThePixelByPixelTurn) {
                           {45, {2, 1, 15, 15}, {10, 10, 15, 15}, true, false},
                           {133.5, {1, 2, 12, 9}, {12, 14, 22, 17}, false, true},
                           {300, {0, 0, 24, 18}, {-4, 24, 30, 21}, true, true},
-                          {-89.99, {3, 3, 7, 19}, {20, 2, 7, 19}, false, false}};
+                          {-89.99, {3, 3, 7, 15}, {20, 2, 7, 19}, false, false}};
     std::mt19937 random{13};
     Surface image(24, 18);
     for (int i = 0; i < 24 * 18; ++i) {
