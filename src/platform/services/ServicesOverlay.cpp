@@ -1,6 +1,8 @@
 // While open the overlay takes all input: the back key closes it and reaches nothing behind it.
 #include "platform/services/ServicesOverlay.h"
 
+#include <algorithm>
+
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NumberFormat.h"
@@ -91,26 +93,36 @@ void ServicesOverlay::BuildAchievements(SceneObject& panel) {
     }
 }
 
+void ServicesOverlay::AddBoardRow(SceneObject& panel, const std::string& name, const BoardPlace& place, bool mine,
+                                  float y) {
+    SceneObject& row = Widget(world_, panel, name, {0.5f, 1}, {0, y}, {800, 56});
+    std::string who = place.Player > 0 ? "Player " + std::to_string(place.Player) + "   " : "";
+    std::string line = std::to_string(place.Rank) + ".   " + who +
+                       FormatN1(static_cast<double>(place.Score) / 10.0) + " s";
+    if (mine) line = "<b>" + line + "   (your best)</b>";
+    AddText(row, line, 38, mine ? Palette::Gold : Palette::Cream, TextAlign::Left);
+}
+
+// A player below the rows shown takes the last row, with their own rank.
 void ServicesOverlay::BuildLeaderboard(SceneObject& panel) {
-    const std::string board = services_.Boards().empty() ? std::string() : services_.Boards().front().Id;
-    std::optional<int64_t> best = services_.BestScore(board);
-    std::vector<ScorePost> top = services_.TopScores(board, ShownScores);
-    if (top.empty()) {
+    BoardView board = services_.Board(ShownScores);
+    if (board.Top.empty()) {
         SceneObject& none = Widget(world_, panel, "Empty", {0.5f, 0.5f}, {0, 20}, {1000, 100});
         AddText(none, "No times yet: play a run!", 46, Palette::Cream);
         return;
     }
+    auto isMine = [&](const BoardPlace& p) { return board.Mine && p.Player == board.Mine->Player && p.Score == board.Mine->Score; };
+    bool mineShown = std::ranges::any_of(board.Top, isMine);
+    if (board.Mine && !mineShown && board.Top.size() >= static_cast<std::size_t>(ShownScores)) board.Top.pop_back();
     float y = -170;
     bool marked = false;
-    for (std::size_t i = 0; i < top.size(); ++i) {
-        bool mine = !marked && best && top[i].Score == *best;
+    for (std::size_t i = 0; i < board.Top.size(); ++i) {
+        bool mine = !marked && isMine(board.Top[i]);
         marked |= mine;
-        SceneObject& row = Widget(world_, panel, "Rank " + std::to_string(i + 1), {0.5f, 1}, {0, y}, {800, 56});
-        std::string line = std::to_string(i + 1) + ".   " + FormatN1(static_cast<double>(top[i].Score) / 10.0) + " s";
-        if (mine) line = "<b>" + line + "   (your best)</b>";
-        AddText(row, line, 38, mine ? Palette::Gold : Palette::Cream, TextAlign::Left);
+        AddBoardRow(panel, "Rank " + std::to_string(i + 1), board.Top[i], mine, y);
         y -= 58;
     }
+    if (board.Mine && !marked) AddBoardRow(panel, "Your Rank", *board.Mine, true, y);
 }
 
 }  // namespace hd

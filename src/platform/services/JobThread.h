@@ -1,0 +1,45 @@
+// A thread of its own that runs jobs one at a time in the order they came, for work that must not
+// hold up a frame. Stopping, it answers what is left without doing it.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace hd {
+
+class JobThread {
+public:
+    // `Done` runs once on the thread, after `Work` or instead of it when stopping.
+    struct Job {
+        std::function<void()> Work;
+        std::function<void()> Done;
+    };
+
+    JobThread();
+    // Lets the job under way end (its waits cut short), answers the rest and joins.
+    ~JobThread();
+    JobThread(const JobThread&) = delete;
+    JobThread& operator=(const JobThread&) = delete;
+
+    void Queue(Job job);
+    // For a job: waits `pause`, or less when the thread is stopping; false when it is.
+    bool Pause(std::chrono::milliseconds pause);
+    bool Stopping() const { return stopping_.load(std::memory_order_acquire); }
+
+private:
+    void Run();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> jobs_;
+    std::atomic<bool> stopping_{false};
+    // Last, so that it starts once everything it uses is built.
+    std::thread thread_;
+};
+
+}  // namespace hd
