@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/trace/Trace.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NumberFormat.h"
@@ -93,6 +94,14 @@ void ServicesOverlay::BuildAchievements(SceneObject& panel) {
     }
 }
 
+// Tests and tools read the board as shown without reading pixels.
+void ServicesOverlay::EmitBoard(const BoardView& board) {
+    TraceFields scores = TraceFields::array();
+    for (const BoardPlace& place : board.Top) scores.push_back(place.Score);
+    TraceFields rank = board.Mine ? TraceFields(board.Mine->Rank) : TraceFields();
+    Trace::Emit("board", {{"scores", std::move(scores)}, {"rank", std::move(rank)}});
+}
+
 void ServicesOverlay::AddBoardRow(SceneObject& panel, const std::string& name, const BoardPlace& place, bool mine,
                                   float y) {
     SceneObject& row = Widget(world_, panel, name, {0.5f, 1}, {0, y}, {800, 56});
@@ -106,6 +115,7 @@ void ServicesOverlay::AddBoardRow(SceneObject& panel, const std::string& name, c
 // A player below the rows shown takes the last row, with their own rank.
 void ServicesOverlay::BuildLeaderboard(SceneObject& panel) {
     BoardView board = services_.Board(ShownScores);
+    EmitBoard(board);
     if (board.Top.empty()) {
         SceneObject& none = Widget(world_, panel, "Empty", {0.5f, 0.5f}, {0, 20}, {1000, 100});
         AddText(none, "No times yet: play a run!", 46, Palette::Cream);

@@ -23,6 +23,7 @@ private:
     void Build(Screen screen);
     void BuildAchievements(SceneObject& panel);
     void BuildLeaderboard(SceneObject& panel);
+    static void EmitBoard(const BoardView& board);
     void AddBoardRow(SceneObject& panel, const std::string& name, const BoardPlace& place, bool mine, float y);
 
     World& world_;

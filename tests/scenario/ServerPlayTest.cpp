@@ -1,0 +1,176 @@
+// The real game on the real server: two devices play, sign in and save in turn; the board on the
+// services screen holds both; a server out of reach leaves play and the local file as they were.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "GameRun.h"
+#include "PostgresServer.h"
+#include "ServicesClient.h"
+#include "ServicesProcess.h"
+#include "platform/services/Base64.h"
+
+namespace hd {
+namespace {
+
+namespace fs = std::filesystem;
+using server::testing::PostgresServer;
+using server::testing::ServicesClient;
+using server::testing::ServicesProcess;
+
+constexpr const char* SaveName = "HarrowduskSaveTest4";
+
+std::vector<std::string> Values(const GameRun& run, const std::string& event, const std::string& field) {
+    std::vector<std::string> values;
+    for (const auto& e : run.All(event)) {
+        values.push_back(e[field].is_string() ? e[field].get<std::string>() : e[field].dump());
+    }
+    return values;
+}
+
+nlohmann::json Dumped(const fs::path& file) {
+    std::ifstream in(file);
+    return nlohmann::json::parse(in, nullptr, false);
+}
+
+std::string TokenOf(const GameRunner& device) {
+    std::ifstream in(device.Dir() / "data" / "services-token");
+    std::string token;
+    std::getline(in, token);
+    return token;
+}
+
+// A run until a zombie arrives, then the board on the services screen.
+const std::string PlayThenBoard =
+    "on load\n0.5 press Canvas/Main/Play\non death\n1.5 press Canvas/DeathButtons/Menu\non scene\n"
+    "0.5 press Canvas/Main/Leaderboards\n2.5 quit\n";
+
+// The board as the screen last showed it: every best, best first, and the player's rank (equal
+// scores share one).
+void ExpectBoard(const GameRun& run, std::vector<int64_t> bests, int64_t mine) {
+    std::vector<nlohmann::json> shown = run.All("board");
+    ASSERT_FALSE(shown.empty());
+    std::ranges::sort(bests, std::greater<>());
+    EXPECT_EQ(shown.back()["scores"].get<std::vector<int64_t>>(), bests);
+    EXPECT_EQ(shown.back()["rank"], 1 + std::ranges::count_if(bests, [&](int64_t s) { return s > mine; }));
+}
+
+int64_t Score(const GameRun& run) { return run.All("score").at(0)["score"].get<int64_t>(); }
+
+int ClosedPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+class ServerPlayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db = std::make_unique<PostgresServer>();
+        server = std::make_unique<ServicesProcess>(db->ConnectionString());
+    }
+    std::vector<std::string> Online(const GameRunner& device, const std::string& dump) const {
+        return {"--services", "http://127.0.0.1:" + std::to_string(server->Port()), "--dump-profile",
+                (device.Dir() / dump).string()};
+    }
+    // The profile that stands on the server for the device's player.
+    nlohmann::json Stored(const GameRunner& device) const {
+        ServicesClient client(server->Port());
+        client.UseToken(TokenOf(device));
+        server::testing::Answer answer = client.Get(std::string("/v1/saves/") + SaveName + "/data");
+        EXPECT_EQ(answer.Status, 200);
+        std::optional<std::vector<uint8_t>> data = DecodeBase64(answer.Body.value("data", std::string()));
+        if (!data) return nullptr;
+        return nlohmann::json::parse(data->begin(), data->end(), nullptr, false);
+    }
+
+    std::unique_ptr<PostgresServer> db;
+    std::unique_ptr<ServicesProcess> server;
+};
+
+void ExpectSignedInPlay(const GameRun& run) {
+    EXPECT_EQ(Values(run, "signin", "ok"), std::vector<std::string>{"true"});
+    ASSERT_FALSE(run.All("commit").empty());
+    for (const std::string& ok : Values(run, "commit", "ok")) EXPECT_EQ(ok, "true");
+    for (const std::string& target : Values(run, "save", "target")) EXPECT_EQ(target, "cloud");
+    EXPECT_EQ(run.All("score").size(), 1u);
+}
+
+TEST_F(ServerPlayTest, TwoDevicesPlayAndSaveInTurnAndTheBoardHoldsBoth) {
+    GameRunner a, b;
+    GameRun first = a.Run(PlayThenBoard, Online(a, "a1.json"));
+    ASSERT_EQ(first.Status, 0) << first.Errors;
+    ExpectSignedInPlay(first);
+    struct stat info{};
+    ASSERT_EQ(::stat((a.Dir() / "data" / "services-token").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    const std::string token = TokenOf(a);
+    EXPECT_EQ(token.size(), 64u);
+    EXPECT_EQ(first.Errors.find(token), std::string::npos) << "never logged";
+    EXPECT_EQ(server->Log().find(token), std::string::npos);
+    std::ifstream trace(a.TraceFile(0));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(trace), {}).find(token), std::string::npos) << "nor traced";
+    EXPECT_EQ(Stored(a), Dumped(a.Dir() / "a1.json")) << "the quit's commit stands";
+    ExpectBoard(first, {Score(first)}, Score(first));
+
+    std::vector<std::string> otherSeed = Online(b, "b1.json");
+    otherSeed.insert(otherSeed.end(), {"--seed", "7"});
+    GameRun second = b.Run(PlayThenBoard, otherSeed);
+    ASSERT_EQ(second.Status, 0) << second.Errors;
+    ExpectSignedInPlay(second);
+    const int64_t bestA = Score(first), bestB = Score(second);
+    EXPECT_NE(bestA, bestB) << "another seed, another run";
+    ExpectBoard(second, {bestA, bestB}, bestB);
+    EXPECT_NE(TokenOf(b), token) << "a new device is a new player";
+    EXPECT_EQ(Stored(b), Dumped(b.Dir() / "b1.json"));
+
+    GameRun again = a.Run(PlayThenBoard, Online(a, "a2.json"));
+    ASSERT_EQ(again.Status, 0) << again.Errors;
+    ExpectSignedInPlay(again);
+    EXPECT_EQ(Values(again, "load", "source"), std::vector<std::string>{"cloud"});
+    EXPECT_EQ(TokenOf(a), token) << "the later start signed in with the kept token";
+    EXPECT_EQ(Stored(a), Dumped(a.Dir() / "a2.json")) << "the last commit that stood";
+    const int64_t bestA2 = std::max(bestA, Score(again));
+    ExpectBoard(again, {bestA2, bestB}, bestA2);
+}
+
+TEST_F(ServerPlayTest, AServerOutOfReachLeavesPlayOnTheLocalFileUntilTheNextSignIn) {
+    GameRunner device;
+    const std::vector<std::string> closed = {"--services", "http://127.0.0.1:" + std::to_string(ClosedPort()),
+                                             "--dump-profile", (device.Dir() / "offline.json").string()};
+    GameRun offline = device.Run(
+        "on load\n0.5 press Canvas/Main/Play\non death\n1.5 press Canvas/DeathButtons/Menu\non scene\n1.0 quit\n", closed);
+    ASSERT_EQ(offline.Status, 0) << offline.Errors;
+    EXPECT_EQ(Values(offline, "signin", "ok"), std::vector<std::string>{"false"});
+    ASSERT_EQ(offline.All("death").size(), 1u);
+    for (const std::string& target : Values(offline, "save", "target")) EXPECT_EQ(target, "file");
+    EXPECT_TRUE(fs::exists(device.Dir() / "data" / (std::string(SaveName) + ".dat")));
+    EXPECT_FALSE(fs::exists(device.Dir() / "data" / "services-token"));
+    const nlohmann::json played = Dumped(device.Dir() / "offline.json");
+    ASSERT_TRUE(played.is_object());
+    EXPECT_GT(played["BestTime"].get<float>(), 0);
+
+    GameRun back = device.Run("on load\n1.0 quit\n", Online(device, "back.json"));
+    ASSERT_EQ(back.Status, 0) << back.Errors;
+    EXPECT_EQ(Values(back, "signin", "ok"), std::vector<std::string>{"true"});
+    EXPECT_EQ(Values(back, "load", "source"), std::vector<std::string>{"file"}) << "reconciled: the local file wins";
+    nlohmann::json stored = Stored(device);
+    ASSERT_TRUE(stored.is_object());
+    EXPECT_EQ(stored["BestTime"], played["BestTime"]) << "the change made out of reach reached the server";
+}
+
+}  // namespace
+}  // namespace hd
