@@ -172,5 +172,16 @@ TEST_F(ServerPlayTest, AServerOutOfReachLeavesPlayOnTheLocalFileUntilTheNextSign
     EXPECT_EQ(stored["BestTime"], played["BestTime"]) << "the change made out of reach reached the server";
 }
 
+// The value names the server and nothing more; anything else stops the start with status 2.
+TEST(ServicesOptionTest, OnlyHttpHostAndPortNameAServer) {
+    GameRunner device;
+    for (const std::string bad : {"http://", "http://host", "http://:80", "http://host:0", "http://host:65536",
+                                  "http://host:80/v1", "https://host:80", "http://a/b:80", "host:80"}) {
+        EXPECT_EQ(device.Run("", {"--services", bad, "--frames", "1"}).Status, 2) << bad;
+    }
+    GameRun good = device.Run("", {"--services", "http://127.0.0.1:" + std::to_string(ClosedPort()), "--frames", "30"});
+    EXPECT_EQ(good.Status, 0) << good.Errors;
+}
+
 }  // namespace
 }  // namespace hd
