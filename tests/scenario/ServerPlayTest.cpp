@@ -64,6 +64,20 @@ void ExpectBoard(const GameRun& run, std::vector<int64_t> bests, int64_t mine) {
 
 int64_t Score(const GameRun& run) { return run.All("score").at(0)["score"].get<int64_t>(); }
 
+// On the services screen's keypad: a slip taken back, the code, Link; once linked, the board
+// again, which signs in with the new token.
+std::string EnterCode(const std::string& code) {
+    std::string keys = "on load\n0.5 press Canvas/Main/Leaderboards\n1.5 press Services/Devices\n"
+                       "2.0 press Services/Panel/Key 9\n2.2 press Services/Panel/Key Del\n";
+    double at = 2.4;
+    for (char digit : code) {
+        keys += std::to_string(at) + " press Services/Panel/Key " + digit + "\n";
+        at += 0.2;
+    }
+    keys += std::to_string(at) + " press Services/Panel/Link\n";
+    return keys + "on link\n0.5 press Services/Close\n1.0 press Canvas/Main/Leaderboards\n4.0 quit\n";
+}
+
 int ClosedPort() {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -145,6 +159,44 @@ TEST_F(ServerPlayTest, TwoDevicesPlayAndSaveInTurnAndTheBoardHoldsBoth) {
     EXPECT_EQ(Stored(a), Dumped(a.Dir() / "a2.json")) << "the last commit that stood";
     const int64_t bestA2 = std::max(bestA, Score(again));
     ExpectBoard(again, {bestA2, bestB}, bestA2);
+}
+
+// A shows a code on its services screen; B, a new device with a little progress of its own, enters
+// it on the keypad and, at its next sign-in in the same session, receives A's longer-played profile.
+TEST_F(ServerPlayTest, ASecondDeviceLinkedWithTheCodeOnTheScreenReceivesTheProfile) {
+    GameRunner a, b;
+    GameRun shown = a.Run("on load\n0.5 press Canvas/Main/Play\non death\n1.5 press Canvas/DeathButtons/Menu\n"
+                          "on scene\n0.5 press Canvas/Main/Leaderboards\n1.5 press Services/Devices\n"
+                          "2.0 press Services/Panel/Show Code\non link_code\n0.5 quit\n",
+                          Online(a, "a.json"));
+    ASSERT_EQ(shown.Status, 0) << shown.Errors;
+    ASSERT_EQ(shown.All("link_code").size(), 1u);
+    const std::string code = shown.All("link_code")[0]["code"].get<std::string>();
+    ASSERT_EQ(code.size(), 6u);
+
+    const std::string keys = EnterCode(code);
+    GameRun linked = b.Run(keys, Online(b, "b.json"));
+    ASSERT_EQ(linked.Status, 0) << linked.Errors;
+    EXPECT_EQ(Values(linked, "link", "ok"), std::vector<std::string>{"true"});
+    EXPECT_EQ(Values(linked, "signin", "ok"), (std::vector<std::string>{"true", "true"}))
+        << "a new player first, then A's player with the linked token";
+    ASSERT_FALSE(linked.All("load").empty());
+    EXPECT_EQ(Values(linked, "load", "source").back(), "cloud") << "A played longer: its profile wins";
+    EXPECT_EQ(TokenOf(b).size(), 64u);
+    EXPECT_NE(TokenOf(b), TokenOf(a)) << "each device its own token";
+    nlohmann::json profileA = Dumped(a.Dir() / "a.json"), profileB = Dumped(b.Dir() / "b.json");
+    ASSERT_TRUE(profileB.is_object());
+    EXPECT_GE(profileB["PlayTimeSeconds"].get<float>(), profileA["PlayTimeSeconds"].get<float>());
+    profileA.erase("PlayTimeSeconds");
+    profileB.erase("PlayTimeSeconds");
+    EXPECT_EQ(profileB, profileA);
+
+
+    GameRunner c;
+    GameRun reused = c.Run(keys, Online(c, "c.json"));
+    ASSERT_EQ(reused.Status, 0) << reused.Errors;
+    EXPECT_EQ(Values(reused, "link", "ok"), std::vector<std::string>{"false"}) << "a code is used once";
+    EXPECT_EQ(Values(reused, "signin", "ok"), std::vector<std::string>{"true"}) << "C stays its own player";
 }
 
 TEST_F(ServerPlayTest, AServerOutOfReachLeavesPlayOnTheLocalFileUntilTheNextSignIn) {

@@ -35,6 +35,7 @@ public:
 
     // Empty: requests go without a token.
     void SetToken(std::string token) { token_ = std::move(token); }
+    const std::string& Token() const { return token_; }
     HttpAnswer Get(const std::string& path);
     HttpAnswer Post(const std::string& path, const nlohmann::json& body, Resend resend = Resend::Safe);
 

@@ -10,6 +10,7 @@
 #include "platform/services/Base64.h"
 #include "platform/services/HttpConnection.h"
 #include "platform/services/WorkedAnswer.h"
+#include "platform/trace/Trace.h"
 
 namespace hd {
 namespace {
@@ -17,6 +18,7 @@ namespace {
 constexpr int SignedInAgain = 200;
 constexpr int SignedUp = 201;
 constexpr int Unauthorised = 401;
+constexpr std::size_t LinkCodeDigits = 6;
 constexpr double FullPercent = 100;
 // The server lists at most its top 100; more from it is not a board.
 constexpr std::size_t MaxBoardRows = 100;
@@ -109,6 +111,25 @@ bool SignIn(HttpConnection& connection, const TokenFile& tokenFile) {
     std::optional<std::string> token = String(first.Body, "token");
     if (first.Status != SignedUp || !token || !TokenFile::WellFormed(*token)) return false;
     tokenFile.Write(*token);
+    connection.SetToken(*token);
+    return true;
+}
+
+bool IsLinkCode(const std::string& code) {
+    return code.size() == LinkCodeDigits &&
+           std::ranges::all_of(code, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Asked without the token: the code names the player. The device keeps its own token if refused.
+bool LinkDevice(HttpConnection& connection, const TokenFile& tokenFile, const std::string& code) {
+    const std::string own = connection.Token();
+    connection.SetToken("");
+    HttpAnswer answer = connection.Post("/v1/link", {{"code", code}}, HttpConnection::Resend::OnlyIfUnsent);
+    std::optional<std::string> token = String(answer.Body, "token");
+    if (answer.Status != SignedUp || !token || !TokenFile::WellFormed(*token) || !tokenFile.Write(*token)) {
+        connection.SetToken(own);
+        return false;
+    }
     connection.SetToken(*token);
     return true;
 }
@@ -261,6 +282,53 @@ void HttpServices::CommitSavedGame(const SavedGame& game, const SavedGameUpdate&
             return {stood->get<bool>() ? RequestStatus::Success : RequestStatus::Superseded, *standing};
         },
         [done = std::move(done)](GameAnswer a) { if (done) done(a.first, std::move(a.second)); });
+}
+
+void HttpServices::RequestLinkCode() {
+    if (!IsSignedIn()) return;
+    Ask<std::string>(
+        "",
+        [](HttpConnection& c) -> std::string {
+            HttpAnswer answer = c.Post("/v1/link-codes", json::object(), HttpConnection::Resend::OnlyIfUnsent);
+            std::optional<std::string> code = String(answer.Body, "code");
+            return answer.Status == SignedUp && code && IsLinkCode(*code) ? *code : "";
+        },
+        [box = shown_](std::string code) {
+            if (code.empty()) return;
+            Trace::Emit("link_code", {{"code", code}});
+            std::lock_guard lock(box->Mutex);
+            box->LinkCode = std::move(code);
+            ++box->Readings;
+        });
+}
+
+std::string HttpServices::LinkCode() const {
+    std::lock_guard lock(shown_->Mutex);
+    return shown_->LinkCode;
+}
+
+void HttpServices::Link(const std::string& code) {
+    if (!IsLinkCode(code)) return;
+    {
+        std::lock_guard lock(shown_->Mutex);
+        shown_->LastLink = LinkResult::Pending;
+        ++shown_->Readings;
+    }
+    Ask<bool>(
+        false, [code, &token = token_](HttpConnection& c) { return LinkDevice(c, token, code); },
+        [box = shown_, signedIn = signedIn_](bool ok) {
+            if (ok) *signedIn = false;
+            Trace::Emit("link", {{"ok", ok}});
+            std::lock_guard lock(box->Mutex);
+            box->LastLink = ok ? LinkResult::Linked : LinkResult::Refused;
+            box->LinkCode.clear();
+            ++box->Readings;
+        });
+}
+
+LinkResult HttpServices::LastLink() const {
+    std::lock_guard lock(shown_->Mutex);
+    return shown_->LastLink;
 }
 
 std::vector<AchievementState> HttpServices::Achievements() const {

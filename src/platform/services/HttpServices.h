@@ -58,6 +58,14 @@ public:
     uint64_t ShownReadings() const override;
     std::optional<Screen> RequestedScreen() const override { return requestedScreen_; }
     void ClearRequestedScreen() override { requestedScreen_.reset(); }
+    bool CanLink() const override { return true; }
+    // The code also goes out as a `link_code` event, and the outcome of a link as `link`.
+    void RequestLinkCode() override;
+    std::string LinkCode() const override;
+    // Signs this device out until its next sign-in, so that nothing it saves meanwhile lands on
+    // the other player's saved game unreconciled.
+    void Link(const std::string& code) override;
+    LinkResult LastLink() const override;
 
 private:
     // What the screens show, as the thread last fetched it.
@@ -65,6 +73,8 @@ private:
         mutable std::mutex Mutex;
         std::set<std::string> Unlocked;
         BoardView Board;
+        std::string LinkCode;
+        LinkResult LastLink = LinkResult::None;
         uint64_t Readings = 0;
     };
 

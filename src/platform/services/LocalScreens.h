@@ -17,6 +17,12 @@ public:
     uint64_t ShownReadings() const override { return services_.ShownReadings(); }
     std::optional<Screen> RequestedScreen() const override { return services_.RequestedScreen(); }
     void ClearRequestedScreen() override { services_.ClearRequestedScreen(); }
+    // Every device that opens the same store is already the same player.
+    bool CanLink() const override { return false; }
+    void RequestLinkCode() override {}
+    std::string LinkCode() const override { return {}; }
+    void Link(const std::string&) override {}
+    LinkResult LastLink() const override { return LinkResult::None; }
 
 private:
     LocalServices& services_;

@@ -17,6 +17,28 @@ constexpr int ShownScores = 10;
 // Opaque, as a system screen is: the menu or the run behind it must not show through as ghost text.
 constexpr Color BackdropColour{0.04f, 0.045f, 0.06f, 1};
 constexpr Color PanelColour{0.07f, 0.08f, 0.1f, 1};
+constexpr std::size_t LinkCodeDigits = 6;
+constexpr int KeypadColumns = 3;
+constexpr float KeyStepX = 180, KeyStepY = 105;
+
+const char* TitleOf(Screen screen) {
+    switch (screen) {
+        case Screen::Achievements: return "<b>Achievements</b>";
+        case Screen::Leaderboards: return "<b>Survival Times</b>";
+        case Screen::Devices: return "<b>Your Devices</b>";
+    }
+    return "";
+}
+
+const char* LinkMessage(LinkResult result) {
+    switch (result) {
+        case LinkResult::None: return "";
+        case LinkResult::Pending: return "Linking...";
+        case LinkResult::Linked: return "Linked! Your progress joins at the next sign-in.";
+        case LinkResult::Refused: return "That code was not accepted: ask for a new one.";
+    }
+    return "";
+}
 }  // namespace
 
 void ServicesOverlay::BeforeInput() {
@@ -37,6 +59,12 @@ void ServicesOverlay::RouteInput() {
         Build(*requested);
         return;
     }
+    if (next_) {
+        Screen screen = *next_;
+        next_.reset();
+        Build(screen);
+        return;
+    }
     if (!root_) return;
     if (world_.GetInput().RawKeyDown(Key::Back)) {
         Close();
@@ -50,6 +78,7 @@ void ServicesOverlay::Close() {
     if (root_) world_.Destroy(*root_);
     root_ = nullptr;
     shown_.reset();
+    next_.reset();
     releaseCapture_ = true;
 }
 
@@ -68,8 +97,10 @@ void ServicesOverlay::Build(Screen screen) {
     SceneObject& panel = Widget(world_, root, "Panel", {0.5f, 0.5f}, {0, 0}, {1180, 900});
     AddImage(panel, "", false, PanelColour);
     SceneObject& title = Widget(world_, panel, "Title", {0.5f, 1}, {0, -70}, {1000, 90});
-    AddText(title, screen == Screen::Achievements ? "<b>Achievements</b>" : "<b>Survival Times</b>", 64, Palette::Cream);
-    if (!builtSignedIn_) {
+    AddText(title, TitleOf(screen), 64, Palette::Cream);
+    if (screen == Screen::Devices) {
+        BuildDevices(panel);
+    } else if (!builtSignedIn_) {
         SceneObject& note = Widget(world_, panel, "Signed Out", {0.5f, 0.5f}, {0, 20}, {1000, 200});
         AddText(note, "You are not signed in to the game services.", 46, Palette::Cream);
     } else if (screen == Screen::Achievements) {
@@ -78,6 +109,12 @@ void ServicesOverlay::Build(Screen screen) {
         BuildLeaderboard(panel);
     }
     AddButton(world_, root, "Close", "Close", {0.5f, 0.5f}, {0, -380}, {360, 110}, [this] { Close(); });
+    if (services_.CanLink() && screen != Screen::Devices) {
+        AddButton(world_, root, "Devices", "Devices", {0.5f, 0.5f}, {-420, -380}, {360, 110}, [this] {
+            entered_.clear();
+            next_ = Screen::Devices;
+        });
+    }
     world_.FlushCreated();
 }
 
@@ -92,6 +129,44 @@ void ServicesOverlay::BuildAchievements(SceneObject& panel) {
         AddText(state, mark, 32, Palette::Cream, TextAlign::Right);
         y -= 62;
     }
+}
+
+// A code for another device when signed in, and a keypad for the code another device shows.
+void ServicesOverlay::BuildDevices(SceneObject& panel) {
+    std::string code = services_.LinkCode();
+    if (!code.empty()) {
+        SceneObject& shown = Widget(world_, panel, "Code", {0.5f, 1}, {0, -160}, {1080, 90});
+        AddText(shown, "On your other device, enter <b>" + code + "</b> within five minutes.", 40, Palette::Gold);
+    } else if (builtSignedIn_) {
+        AddButton(world_, panel, "Show Code", "Show Code", {0.5f, 1}, {0, -160}, {480, 100},
+                  [this] { services_.RequestLinkCode(); });
+    }
+    std::string digits = entered_ + std::string(LinkCodeDigits - entered_.size(), '_');
+    SceneObject& entered = Widget(world_, panel, "Entered", {0.5f, 1}, {0, -265}, {1080, 70});
+    AddText(entered, "Code from your other device:  <b>" + digits + "</b>", 40, Palette::Cream);
+
+    const std::vector<std::string> keys = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "Del", "0", "Link"};
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const std::string& key = keys[i];
+        float x = (static_cast<float>(i % KeypadColumns) - 1) * KeyStepX - 200;
+        float y = -370 - static_cast<float>(i / KeypadColumns) * KeyStepY;
+        std::string name = key == "Link" ? key : "Key " + key;
+        AddButton(world_, panel, name, key, {0.5f, 1}, {x, y}, {160, 90}, [this, key] { PressKey(key); });
+    }
+    SceneObject& result = Widget(world_, panel, "Link Result", {0.5f, 1}, {330, -500}, {460, 200});
+    AddText(result, LinkMessage(services_.LastLink()), 36, Palette::Cream);
+}
+
+void ServicesOverlay::PressKey(const std::string& key) {
+    if (key == "Link") {
+        services_.Link(entered_);
+        entered_.clear();
+    } else if (key == "Del") {
+        if (!entered_.empty()) entered_.pop_back();
+    } else if (entered_.size() < LinkCodeDigits) {
+        entered_ += key;
+    }
+    next_ = Screen::Devices;
 }
 
 // Tests and tools read the board as shown without reading pixels.

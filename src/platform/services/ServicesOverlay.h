@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "platform/scene/Ref.h"
 #include "platform/scene/World.h"
@@ -24,12 +25,17 @@ private:
     void BuildAchievements(SceneObject& panel);
     void BuildLeaderboard(SceneObject& panel);
     static void EmitBoard(const BoardView& board);
+    void BuildDevices(SceneObject& panel);
+    void PressKey(const std::string& key);
     void AddBoardRow(SceneObject& panel, const std::string& name, const BoardPlace& place, bool mine, float y);
 
     World& world_;
     ServicesScreens& services_;
     Ref<SceneObject> root_;
     std::optional<Screen> shown_;
+    // A screen to build at the next frame: buttons never rebuild the screen under the press.
+    std::optional<Screen> next_;
+    std::string entered_;
     bool builtSignedIn_ = false;
     // The provider reads its data on its own thread; a newer reading rebuilds the screen.
     uint64_t builtReadings_ = 0;

@@ -22,7 +22,10 @@ struct AchievementState {
     bool Unlocked = false;
 };
 
-enum class Screen { Achievements, Leaderboards };
+enum class Screen { Achievements, Leaderboards, Devices };
+
+// What came of the last code entered on this device.
+enum class LinkResult { None, Pending, Linked, Refused };
 
 // Player 0: a board of one player, whose rows name nobody.
 struct BoardPlace {
@@ -47,6 +50,15 @@ public:
     virtual uint64_t ShownReadings() const = 0;
     virtual std::optional<Screen> RequestedScreen() const = 0;
     virtual void ClearRequestedScreen() = 0;
+
+    // Linking another device to this player: false where the provider's account needs none.
+    virtual bool CanLink() const = 0;
+    // Asks for a code to enter on the other device; the screen shows it once it came.
+    virtual void RequestLinkCode() = 0;
+    virtual std::string LinkCode() const = 0;
+    // This device becomes the player of `code`, from its next sign-in, which reconciles the two.
+    virtual void Link(const std::string& code) = 0;
+    virtual LinkResult LastLink() const = 0;
 };
 
 }  // namespace hd
