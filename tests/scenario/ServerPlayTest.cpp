@@ -2,6 +2,7 @@
 // services screen holds both; a server out of reach leaves play and the local file as they were.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "GameRun.h"
 #include "PostgresServer.h"
@@ -76,6 +78,18 @@ std::string EnterCode(const std::string& code) {
     }
     keys += std::to_string(at) + " press Services/Panel/Link\n";
     return keys + "on link\n0.5 press Services/Close\n1.0 press Canvas/Main/Leaderboards\n4.0 quit\n";
+}
+
+// Waits until the running game's trace holds `event`.
+bool TraceShows(const fs::path& trace, const std::string& event) {
+    constexpr auto EventWait = std::chrono::seconds(60);
+    const std::string needle = "\"ev\":\"" + event + "\"";
+    for (auto giveUp = std::chrono::steady_clock::now() + EventWait; std::chrono::steady_clock::now() < giveUp;) {
+        std::ifstream in(trace);
+        if (std::string(std::istreambuf_iterator<char>(in), {}).find(needle) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
 int ClosedPort() {
@@ -197,6 +211,37 @@ TEST_F(ServerPlayTest, ASecondDeviceLinkedWithTheCodeOnTheScreenReceivesTheProfi
     ASSERT_EQ(reused.Status, 0) << reused.Errors;
     EXPECT_EQ(Values(reused, "link", "ok"), std::vector<std::string>{"false"}) << "a code is used once";
     EXPECT_EQ(Values(reused, "signin", "ok"), std::vector<std::string>{"true"}) << "C stays its own player";
+}
+
+// The server goes away after the sign-in: the run and its saves go on, every change lands in the
+// local file, and the first sign-in after the server is back uploads it.
+TEST_F(ServerPlayTest, AServerLostDuringPlayLeavesTheChangesInTheLocalFileForTheNextSignIn) {
+    GameRunner device;
+    // Some 40 s of game clock in the menu, a second or two of wall time: the kill comes first.
+    GameRunner::Started run = device.Start(
+        "on signin\n40 press Canvas/Main/Play\non death\n1.5 press Canvas/DeathButtons/Menu\non scene\n1.0 quit\n",
+        Online(device, "lost.json"));
+    ASSERT_TRUE(TraceShows(device.TraceFile(run.Index), "signin"));
+    server->Kill(SIGKILL);
+    GameRun lost = device.Finish(run);
+    ASSERT_EQ(lost.Status, 0) << lost.Errors;
+    EXPECT_EQ(Values(lost, "signin", "ok"), std::vector<std::string>{"true"});
+    ASSERT_EQ(lost.All("death").size(), 1u) << "play goes on";
+    for (const std::string& ok : Values(lost, "commit", "ok")) EXPECT_EQ(ok, "false");
+    const std::vector<std::string> targets = Values(lost, "save", "target");
+    EXPECT_NE(std::ranges::find(targets, "file"), targets.end()) << "the death's and the quit's saves";
+    const nlohmann::json played = Dumped(device.Dir() / "lost.json");
+    ASSERT_TRUE(played.is_object());
+
+    server->Start();
+    GameRun back = device.Run("on load\n1.0 quit\n", Online(device, "back.json"));
+    ASSERT_EQ(back.Status, 0) << back.Errors;
+    EXPECT_EQ(Values(back, "signin", "ok"), std::vector<std::string>{"true"});
+    EXPECT_EQ(Values(back, "load", "source"), std::vector<std::string>{"file"});
+    nlohmann::json stored = Stored(device);
+    ASSERT_TRUE(stored.is_object());
+    EXPECT_EQ(stored["BestTime"], played["BestTime"]);
+    EXPECT_GT(stored["BestTime"].get<float>(), 0);
 }
 
 TEST_F(ServerPlayTest, AServerOutOfReachLeavesPlayOnTheLocalFileUntilTheNextSignIn) {
