@@ -3,19 +3,23 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "BenchWorld.h"
 #include "Ratios.h"
 
 namespace hd {
 namespace {
 
 struct Ratio {
-    std::string Label, A, B;  // B empty: A's own `ratio` counter
+    std::string Label, A, B;  // B empty: A's own counter named Counter
     double Limit, PerA, PerB;
+    std::string Counter;
 };
 
 double Median(std::vector<double> v) {
@@ -41,7 +45,7 @@ public:
             // Named without run options such as a minimum time, which are not part of what is measured.
             const auto& n = r.run_name;
             std::string measured = n.function_name + (n.args.empty() ? "" : "/" + n.args);
-            if (auto c = r.counters.find("ratio"); c != r.counters.end()) ratios_[measured].push_back(c->second);
+            for (const auto& [name, counter] : r.counters) counters_[{measured, name}].push_back(counter);
         }
     }
     void PrintRatios() const {
@@ -49,18 +53,18 @@ public:
         for (const Ratio& q : Ratios()) {
             std::optional<double> measured = Value(q);
             if (!measured) continue;
-            if (!header) std::printf("\n%-44s %8s %8s\n", "ratio", "value", "limit");
+            if (!header) std::printf("\n%-52s %8s %8s\n", "ratio", "value", "limit");
             header = true;
             double value = *measured;
-            std::printf("%-44s %8.3f %8.2f%s\n", q.Label.c_str(), value, q.Limit, value <= q.Limit ? "" : "  over");
+            std::printf("%-52s %8.3f %8.2f%s\n", q.Label.c_str(), value, q.Limit, value <= q.Limit ? "" : "  over");
         }
     }
 
 private:
     std::optional<double> Value(const Ratio& q) const {
         if (q.B.empty()) {
-            auto r = ratios_.find(q.A);
-            if (r == ratios_.end()) return std::nullopt;
+            auto r = counters_.find({q.A, q.Counter});
+            if (r == counters_.end()) return std::nullopt;
             return Median(r->second);
         }
         auto a = times_.find(q.A), b = times_.find(q.B);
@@ -75,38 +79,51 @@ private:
             default: return 1;
         }
     }
-    std::map<std::string, std::vector<double>> times_, ratios_;
+    std::map<std::string, std::vector<double>> times_;
+    std::map<std::pair<std::string, std::string>, std::vector<double>> counters_;  // benchmark and counter
 };
 
 }  // namespace
 
 bool AddRatio(std::string label, std::string a, std::string b, double limit, double perA, double perB) {
-    Ratios().push_back({std::move(label), std::move(a), std::move(b), limit, perA, perB});
+    Ratios().push_back({std::move(label), std::move(a), std::move(b), limit, perA, perB, ""});
     return true;
 }
 
 double PairTimer::Seconds(int side) const {
     double total = 0;
-    for (double t : rounds_[side]) total += t;
+    for (double t : rounds_[static_cast<std::size_t>(side)]) total += t;
     return total;
 }
 
-double PairTimer::Ratio() const {
+double PairTimer::Ratio(int a, int b) const {
+    const std::vector<double>&top = rounds_[static_cast<std::size_t>(a)],
+          &bottom = rounds_[static_cast<std::size_t>(b)];
     std::vector<double> ratios;
-    for (std::size_t i = 0; i < std::min(rounds_[0].size(), rounds_[1].size()); ++i) {
-        ratios.push_back(rounds_[0][i] / rounds_[1][i]);
-    }
+    for (std::size_t i = 0; i < std::min(top.size(), bottom.size()); ++i) ratios.push_back(top[i] / bottom[i]);
     return ratios.empty() ? 0 : Median(std::move(ratios));
 }
 
-bool AddPairedRatio(std::string label, std::string name, double limit) {
-    Ratios().push_back({std::move(label), std::move(name), "", limit, 1, 1});
+bool AddPairedRatio(std::string label, std::string name, double limit, std::string counter) {
+    Ratios().push_back({std::move(label), std::move(name), "", limit, 1, 1, std::move(counter)});
     return true;
 }
 
 }  // namespace hd
 
 int main(int argc, char** argv) {
+    // --window=WxH: the size of the drawn frames (1280x720 unless given); --accelerated: drawn
+    // in a window through SDL's accelerated renderer (the Screen benchmarks need it).
+    for (int i = 1; i < argc;) {
+        bool ours = std::sscanf(argv[i], "--window=%dx%d", &hd::BenchWorld::Width, &hd::BenchWorld::Height) == 2 ||
+                    (std::strcmp(argv[i], "--accelerated") == 0 && (hd::BenchWorld::Accelerated = true));
+        if (!ours) {
+            ++i;
+            continue;
+        }
+        std::copy(argv + i + 1, argv + argc, argv + i);
+        --argc;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     hd::RatioReporter reporter;

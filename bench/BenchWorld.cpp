@@ -15,6 +15,7 @@
 #include "pickups/Coin.h"
 #include "platform/random/Random.h"
 #include "run/PlayerMovementNew.h"
+#include "run/SpawnedObject.h"
 
 namespace hd {
 
@@ -24,7 +25,9 @@ BenchWorld& BenchWorld::Shared() {
 }
 
 HeadlessVideo::HeadlessVideo() {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (!BenchWorld::Accelerated) setenv("SDL_VIDEODRIVER", "dummy", 1);
+    // Frames are timed as fast as they go, not at the display's rate.
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     IMG_Init(IMG_INIT_PNG);
     TTF_Init();
@@ -36,7 +39,9 @@ AssemblyOptions Assembly() {
     AssemblyOptions options;
     options.FixedDt = 1.0 / 60.0;
     options.Drawing = AssemblyOptions::Pixels::OnRequest;
-    options.Render.Headless = true;
+    options.Render.Headless = !BenchWorld::Accelerated;
+    options.Render.Width = BenchWorld::Width;
+    options.Render.Height = BenchWorld::Height;
     options.DataFolder = "/tmp";
     return options;
 }
@@ -51,12 +56,16 @@ BenchWorld::BenchWorld() : GameAssembly(Assembly()) {
 
 void BenchWorld::QuietRun() {
     if (quiet_) return;
+    if (obstacles_.empty()) PlayFor(LateGameSeconds, LateGameSeed);
     played_.reset();
     world.LoadSceneNow(1);
     world.Frame(0);
     PlayerMovementNew& run = Run();
     run.SpawnRate = 1e9f;
     run.ObjectsList.clear();
+    // Zombies drop no coin as they start: the benchmark puts the coins it wants there.
+    run.CoinObject = nullptr;
+    PlaceObstacles();
     // A shield without its bubble: contact never ends the run, and nothing is destroyed.
     run.AbilityNum = 4;
     run.UsingAbility = true;
@@ -73,6 +82,41 @@ void BenchWorld::PlayFor(double seconds, uint64_t seed) {
     world.AddSystem(&player);
     for (double t = 0; t < seconds; t += 1.0 / 60) Logic();
     world.RemoveSystem(&player);
+    // The first late-game run of the process gives every quiet field its obstacles.
+    if (obstacles_.empty() && played_ == std::pair{LateGameSeconds, LateGameSeed}) KeepObstacles();
+}
+
+void BenchWorld::KeepObstacles() {
+    obstacles_.clear();
+    Vec2 me = Run().VarTransform->Position().XY();
+    for (SceneObject* root : world.Roots()) {
+        if (!root->Get<SpawnedObject>() || root->Destroying()) continue;
+        for (const ObstacleKind& kind : content->Run().Obstacles) {
+            if (kind.Made->Root().Name != root->Name) continue;
+            obstacles_.push_back({kind.Made.get(), root->Trans().Position().XY() - me, root->Trans().Rotation()});
+            break;
+        }
+    }
+}
+
+void BenchWorld::PlaceObstacles() {
+    PlayerMovementNew& run = Run();
+    Vec3 me = run.VarTransform->Position();
+    for (const Placed& p : obstacles_) {
+        SceneObject& clone = world.Clone(*p.Kind, {me.x + p.Offset.x, me.y + p.Offset.y, 0}, p.Rotation);
+        SpawnedObject* placed = clone.Get<SpawnedObject>();
+        if (placed->ObjectSize > SpawnedObject::DecorationSize) run.SpawnedObjectsList.emplace_back(placed);
+    }
+}
+
+std::size_t BenchWorld::Obstacles() { return Run().SpawnedObjectsList.size(); }
+
+// The run's own test for a zombie's spawn point.
+bool BenchWorld::OnObstacle(Vec2 at) {
+    const auto& placed = Run().SpawnedObjectsList;
+    return std::any_of(placed.begin(), placed.end(), [&](const Ref<SpawnedObject>& o) {
+        return o && (o->Trans().Position().XY() - at).Length() < o->ObjectSize + 0.3f;
+    });
 }
 
 PlayerMovementNew& BenchWorld::Run() { return *PlayerMovementNew::PlayerVar; }
@@ -83,8 +127,9 @@ void BenchWorld::FillZombies(std::size_t count) {
     while (run.ZombieList.size() < count) {
         float angle = Random::Range(0.0f, 360.0f);
         float radius = Random::Range(2.0f, 9.0f);
-        Vec2 at = Rotate({radius, 0}, angle);
-        SceneObject& z = world.Clone(*content->Run().Zombie, {me.x + at.x, me.y + at.y, 0}, 0);
+        Vec2 at = Vec2{me.x, me.y} + Rotate({radius, 0}, angle);
+        if (OnObstacle(at)) continue;
+        SceneObject& z = world.Clone(*content->Run().Zombie, {at.x, at.y, 0}, 0);
         run.ZombieList.emplace_back(z.Get<Zombie>());
     }
     while (run.ZombieList.size() > count) {
@@ -94,10 +139,20 @@ void BenchWorld::FillZombies(std::size_t count) {
     }
 }
 
-void BenchWorld::FillCoins(std::size_t count) {
-    quiet_ = false;
+std::size_t BenchWorld::Coins() const {
     std::size_t live = 0;
-    for (SceneObject* root : world.Roots()) live += root->Get<Coin>() != nullptr;
+    for (SceneObject* root : world.Roots()) live += root->Get<Coin>() != nullptr && !root->Destroying();
+    return live;
+}
+
+void BenchWorld::FillCoins(std::size_t count) {
+    std::size_t live = 0;
+    for (SceneObject* root : world.Roots()) {
+        if (!root->Get<Coin>() || root->Destroying()) continue;
+        if (++live > count) world.Destroy(*root);
+    }
+    if (count == 0) return;
+    quiet_ = false;
     Vec3 me = Run().VarTransform->Position();
     for (; live < count; ++live) {
         Vec2 at = Rotate({Random::Range(1.5f, 9.0f), 0}, Random::Range(0.0f, 360.0f));

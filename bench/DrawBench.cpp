@@ -1,5 +1,7 @@
-// Drawing a frame through the engine against replaying the same SDL calls by hand: a late-game
-// frame of an autoplayed run, a crowd of visible zombies, and a crowd that is mostly out of view.
+// Drawing a frame through the engine against replaying its record, by the same blitter (the
+// engine's own overhead) and through SDL's software renderer (what the blitter gains): a
+// late-game frame of an autoplayed run and a crowd of visible zombies; and a crowd that is
+// mostly out of view against the same zombies in view alone.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -8,38 +10,32 @@
 #include "Ratios.h"
 #include "platform/random/Random.h"
 #include "platform/render/Camera.h"
-#include "platform/render/ScreenShape.h"
+#include "platform/render/DrawRecord.h"
+#include "platform/render/SdlColor.h"
+#include "platform/render/SoftwareBlit.h"
 #include "run/PlayerMovementNew.h"
 
 namespace hd {
 namespace {
 
-constexpr double LateGameSeconds = 180;
-constexpr uint64_t LateGameSeed = 3;
-
-// The SDL calls of one frame straight from the record: what any hand-written drawing of the
-// same sprites with the same textures would have to do.
-void Replay(SDL_Renderer* sdl, const std::vector<DrawRecord>& frame) {
+// The device's own start of a frame: one clear to the background.
+void ClearScreen(SDL_Renderer* sdl) {
     SDL_RenderSetClipRect(sdl, nullptr);
-    SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
-    SDL_RenderClear(sdl);
-    SDL_Color bg = {23, 41, 26, 255};
+    SDL_Color bg = ToSdl(Renderer::Background);
     SDL_SetRenderDrawColor(sdl, bg.r, bg.g, bg.b, 255);
-    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
-    Vec2 screen = ScreenShape::Current().Size;
-    SDL_FRect all{0, 0, screen.x, screen.y};
-    SDL_RenderFillRectF(sdl, &all);
+    SDL_RenderClear(sdl);
     SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+}
+
+// The recorded calls in order: copies and fills by `copy`, batches and clips through SDL.
+template <class F>
+void Replay(SDL_Renderer* sdl, const std::vector<DrawRecord>& frame, F&& copy) {
+    ClearScreen(sdl);
     for (const DrawRecord& r : frame) {
         switch (r.What) {
             case DrawRecord::Kind::Copy:
-                SDL_SetTextureColorMod(r.Texture, r.Tint.r, r.Tint.g, r.Tint.b);
-                SDL_SetTextureAlphaMod(r.Texture, r.Tint.a);
-                SDL_RenderCopyExF(sdl, r.Texture, &r.Src, &r.Dst, r.Angle, nullptr, r.Flip);
-                break;
             case DrawRecord::Kind::Fill:
-                SDL_SetRenderDrawColor(sdl, r.Tint.r, r.Tint.g, r.Tint.b, r.Tint.a);
-                SDL_RenderFillRectF(sdl, &r.Dst);
+                copy(r);
                 break;
             case DrawRecord::Kind::Geometry:
                 SDL_RenderGeometry(sdl, r.Texture, r.Vertices.data(), static_cast<int>(r.Vertices.size()),
@@ -53,6 +49,35 @@ void Replay(SDL_Renderer* sdl, const std::vector<DrawRecord>& frame) {
     SDL_RenderPresent(sdl);
 }
 
+// Every copy through SDL's software renderer: what a hand-written drawing of the same sprites
+// with the same textures and SDL alone would do.
+void ReplayBySdl(SDL_Renderer* sdl, const std::vector<DrawRecord>& frame) {
+    Replay(sdl, frame, [sdl](const DrawRecord& r) {
+        if (r.What == DrawRecord::Kind::Fill) {
+            SDL_SetRenderDrawColor(sdl, r.Tint.r, r.Tint.g, r.Tint.b, r.Tint.a);
+            SDL_RenderFillRectF(sdl, &r.Dst);
+            return;
+        }
+        SDL_SetTextureColorMod(r.Texture, r.Tint.r, r.Tint.g, r.Tint.b);
+        SDL_SetTextureAlphaMod(r.Texture, r.Tint.a);
+        SDL_RenderCopyExF(sdl, r.Texture, &r.Src, &r.Dst, r.Angle, nullptr, r.Flip);
+    });
+}
+
+// The very copies the engine made, by the same blitter: what is left is the engine's own work.
+// Out of line, so that an instruction count of the blitter's work per frame can name it.
+[[gnu::noinline]] void ReplayByBlitter(SDL_Renderer* sdl, SDL_Surface* target, const std::vector<DrawRecord>& frame) {
+    Replay(sdl, frame, [sdl, target](const DrawRecord& r) {
+        SDL_RenderFlush(sdl);
+        const BlitJob& job = r.Blitted;
+        if (r.What == DrawRecord::Kind::Fill) {
+            Fill(job.Dst, job.Tint, job.Clip, target);
+        } else {
+            Blit(job, target);
+        }
+    });
+}
+
 std::vector<DrawRecord> CaptureFrame(BenchWorld& w) {
     std::vector<DrawRecord> frame;
     w.device.Capture(&frame);
@@ -61,39 +86,72 @@ std::vector<DrawRecord> CaptureFrame(BenchWorld& w) {
     return frame;
 }
 
-void CountCalls(benchmark::State& state, const std::vector<DrawRecord>& frame) {
-    state.counters["sdl_calls"] = static_cast<double>(frame.size());
+// Records that are drawing calls (the device's count), or -1 when a copy was not the blitter's.
+int DrawCalls(const std::vector<DrawRecord>& frame) {
+    int calls = 0;
+    for (const DrawRecord& r : frame) {
+        if (r.What == DrawRecord::Kind::Copy && !r.Blitted.Image) return -1;
+        calls += r.What != DrawRecord::Kind::Clip;
+    }
+    return calls;
 }
 
-// Engine and replay of one scene, timed in the same way.
-void DrawBoth(benchmark::State& state, BenchWorld& w, bool engine) {
+enum Side { Engine, Blitter, SdlSoftware, Sides };
+
+// Frames drawn until the text cache has warmed every font and glyph it will, which it does a
+// little at the end of each frame: the engine's side would pay for it, the replays not.
+void WarmText(BenchWorld& w) {
+    constexpr int MostFrames = 10000;
+    for (int i = 0; i < MostFrames && w.device.TextWarming(); ++i) w.Draw();
+}
+
+// The engine's frame and the two replays of its record, a frame of each in turn (which goes
+// first rotates). The engine's every frame must make as many drawing calls as the record.
+void DrawInTurn(benchmark::State& state, BenchWorld& w) {
+    WarmText(w);
     std::vector<DrawRecord> frame = CaptureFrame(w);
-    CountCalls(state, frame);
+    int calls = DrawCalls(frame);
+    if (calls < 0) return state.SkipWithError("a copy of the frame went past the blitter");
+    PairTimer timer(Sides);
+    auto draw = [&](int side) {
+        timer.Time(side, [&] {
+            if (side == Engine) w.Draw();
+            if (side == Blitter) ReplayByBlitter(w.device.Sdl(), w.device.HeadlessSurface(), frame);
+            if (side == SdlSoftware) ReplayBySdl(w.device.Sdl(), frame);
+        });
+    };
+    int round = 0;
     for (auto _ : state) {
-        if (engine) {
-            w.Draw();
-        } else {
-            Replay(w.device.Sdl(), frame);
-        }
+        for (int k = 0; k < Sides; ++k) draw((round + k) % Sides);
+        ++round;
+        if (w.device.LastStats().DrawCalls != calls) return state.SkipWithError("the engine drew another scene");
     }
+    auto perFrame = [&](Side side) { return timer.Seconds(side) / round * 1e6; };
+    state.counters["draw_calls"] = calls;
+    state.counters["engine_us"] = perFrame(Engine);
+    state.counters["blitter_us"] = perFrame(Blitter);
+    state.counters["sdl_us"] = perFrame(SdlSoftware);
+    state.counters["overhead"] = timer.Ratio(Engine, Blitter);
+    state.counters["gain"] = timer.Ratio(Blitter, SdlSoftware);
 }
 
 void LateGame(benchmark::State& state) {
     BenchWorld& w = BenchWorld::Shared();
-    w.PlayFor(LateGameSeconds, LateGameSeed);
-    DrawBoth(state, w, state.range(0) == 1);
+    w.PlayFor(BenchWorld::LateGameSeconds, BenchWorld::LateGameSeed);
+    DrawInTurn(state, w);
 }
 
 Rect View() { return Camera::Main()->WorldView(); }
 
-// Three hundred zombies, all in view.
+// Three hundred zombies, all in view, and no coin (the quiet run's zombies drop none).
 void Crowd(benchmark::State& state) {
     BenchWorld& w = BenchWorld::Shared();
     w.QuietRun();
     w.FillZombies(0);
     w.AddZombies(300, View());
     w.Logic();
-    DrawBoth(state, w, state.range(0) == 1);
+    state.counters["coins"] = static_cast<double>(w.Coins());
+    DrawInTurn(state, w);
 }
 
 constexpr std::size_t InView = 50, Hidden = 2950;
@@ -131,12 +189,15 @@ void Culled(benchmark::State& state) {
     state.counters["alone_us"] = timer.Seconds(1) / static_cast<double>(state.iterations()) * 1e6;
 }
 
-BENCHMARK(LateGame)->ArgName("engine")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Crowd)->ArgName("engine")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LateGame)->MinTime(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(Crowd)->MinTime(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(Culled)->MinTime(2)->Unit(benchmark::kMillisecond);
 
-const bool ratios = AddRatio("late-game frame, engine vs raw SDL", "LateGame/engine:1", "LateGame/engine:0", 1.15) &&
-                    AddRatio("300 zombies in view, engine vs raw SDL", "Crowd/engine:1", "Crowd/engine:0", 1.15) &&
+// The overhead compares the same work; the gain is what the blitter saves against SDL.
+const bool ratios = AddPairedRatio("late-game frame, engine vs its copies replayed", "LateGame", 1.15, "overhead") &&
+                    AddPairedRatio("late-game copies, blitter vs SDL software", "LateGame", 1, "gain") &&
+                    AddPairedRatio("300 zombies in view, engine vs its copies replayed", "Crowd", 1.15, "overhead") &&
+                    AddPairedRatio("300 zombies in view, blitter vs SDL software", "Crowd", 1, "gain") &&
                     AddPairedRatio("50 in view among 2950 hidden vs alone", "Culled", 1.05);
 
 }  // namespace

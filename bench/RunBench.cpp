@@ -10,6 +10,7 @@
 #include "enemies/Zombie.h"
 #include "enemies/ZombieField.h"
 #include "platform/random/Random.h"
+#include "platform/scene/PointGrid.h"
 #include "platform/render/SpriteLibrary.h"
 #include "run/PlayerMovementNew.h"
 
@@ -49,8 +50,17 @@ void TimeFrames(benchmark::State& state, std::size_t coins) {
     }
 }
 
+// What else is on the field: the obstacles that the zombies' probes meet, their physics bodies,
+// and coins.
+void CountField(benchmark::State& state, BenchWorld& w) {
+    state.counters["obstacles"] = static_cast<double>(w.Obstacles());
+    state.counters["bodies"] = static_cast<double>(w.Bodies());
+    state.counters["coins"] = static_cast<double>(w.Coins());
+}
+
 void RunLogic(benchmark::State& state) {
     TimeFrames(state, 0);
+    CountField(state, BenchWorld::Shared());
     state.counters["ns_per_zombie"] = benchmark::Counter(static_cast<double>(state.range(0)),
                                                          benchmark::Counter::kIsIterationInvariantRate |
                                                              benchmark::Counter::kInvert);
@@ -62,7 +72,8 @@ void RunPickups(benchmark::State& state) { TimeFrames(state, 60); }
 // overlap question on the same kind of grid, with the same ray casts into the same physics.
 class BareField {
 public:
-    explicit BareField(Vec2 character) : character_(character), clip_(SpriteLibrary::FindClip("Zombie Skin 0")) {}
+    BareField(Vec2 character, LayerMask obstacles)
+        : character_(character), obstacles_(obstacles), clip_(SpriteLibrary::FindClip("Zombie Skin 0")) {}
 
     // The same zombies as the run's: placement, heading and speeds copied once they are set up.
     void Copy(const ZombieField& run) {
@@ -103,11 +114,11 @@ private:
         Vec2 forward = Rotate({1, 0}, z.Rotation);
         float probe = 10 * dt;
         Vec2 step;
-        if (!Physics::RayCast(z.At, forward, probe, 1)) {
+        if (!Physics::RayCast(z.At, forward, probe, obstacles_)) {
             step = forward;
-        } else if (Vec2 left = Rotate({0, 1}, z.Rotation); !Physics::RayCast(z.At, left, probe, 1)) {
+        } else if (Vec2 left = Rotate({0, 1}, z.Rotation); !Physics::RayCast(z.At, left, probe, obstacles_)) {
             step = left;
-        } else if (!Physics::RayCast(z.At, -left, probe, 1)) {
+        } else if (!Physics::RayCast(z.At, -left, probe, obstacles_)) {
             step = -left;
         } else {
             return;
@@ -140,6 +151,7 @@ private:
     }
 
     Vec2 character_;
+    LayerMask obstacles_;
     const AnimationClip* clip_;
     std::vector<BareZombie> zombies_;
     mutable PointGrid<uint32_t> grid_;
@@ -148,7 +160,7 @@ private:
 void BareLogic(benchmark::State& state) {
     BenchWorld& w = BenchWorld::Shared();
     w.QuietRun();
-    BareField field(w.Run().VarTransform->Position().XY());
+    BareField field(w.Run().VarTransform->Position().XY(), w.Run().ObjectLayerMask);
     auto n = static_cast<std::size_t>(state.range(0));
     int frame = 0;
     for (auto _ : state) {
@@ -170,7 +182,7 @@ void BareLogic(benchmark::State& state) {
 void LogicVsBare(benchmark::State& state) {
     BenchWorld& w = BenchWorld::Shared();
     w.QuietRun();
-    BareField field(w.Run().VarTransform->Position().XY());
+    BareField field(w.Run().VarTransform->Position().XY(), w.Run().ObjectLayerMask);
     auto n = static_cast<std::size_t>(state.range(0));
     PairTimer timer;
     auto run = [&] { timer.Time(0, [&] { w.Logic(); }); };
@@ -188,6 +200,7 @@ void LogicVsBare(benchmark::State& state) {
     state.counters["run_us"] = timer.Seconds(0) / frames * 1e6;
     state.counters["bare_us"] = timer.Seconds(1) / frames * 1e6;
     state.counters["ratio"] = timer.Ratio();
+    CountField(state, w);
 }
 
 void RunDraw(benchmark::State& state) {

@@ -143,7 +143,7 @@ bool GameApp::Start(std::string& error) {
     }
     session_ = std::make_unique<Session>();
     Session& s = *session_;
-    if (!s.folderLock.Take(dataDir, error)) return false;
+    if (!s.folderLock.Take(dataDir, &error)) return false;
     if (!options_.FrameTimesFile.empty()) {
         s.frameTimes.open(options_.FrameTimesFile);
         if (!s.frameTimes) {
@@ -155,7 +155,7 @@ bool GameApp::Start(std::string& error) {
     }
     AssemblyOptions assembly = AssemblyFor(options_, dataDir);
     if (!options_.InputFile.empty()) {
-        assembly.Script = ScriptPlayer::ParseFile(options_.InputFile, error);
+        assembly.Script = ScriptPlayer::ParseFile(options_.InputFile, &error);
         if (!assembly.Script) return false;
     }
     s.game = std::make_unique<GameAssembly>(std::move(assembly));

@@ -278,12 +278,14 @@ void BuildShop(World& world, SceneObject& canvas, MainMenu& menu) {
     shopPanel.SetActive(false);
 }
 
-void BuildSigningIn(World& world, SceneObject& canvas) {
+void BuildSigningIn(World& world, SceneObject& canvas, MainMenu& menu) {
     SceneObject& zombie = Widget(world, canvas, "Signing in zombie", {0.5f, 0.5f}, {0, 80}, {300, 300});
     AddImage(zombie, "signin_zombie");
     SceneObject& label = Widget(world, canvas, "Signing in text", {0.5f, 0.5f}, {0, -140}, {900, 90});
     Text& text = AddText(label, "Signing in", 56, Palette::Cream);
     label.Add<SignInDots>().OwnText = Ref<Text>(text);
+    menu.SigningInPicture = Ref<SceneObject>(zombie);
+    menu.SigningInLabel = Ref<SceneObject>(label);
 }
 
 void BuildBalance(World& world, SceneObject& canvas, MainMenu& menu) {
@@ -293,6 +295,7 @@ void BuildBalance(World& world, SceneObject& canvas, MainMenu& menu) {
     AddImage(icon, "coin_icon");
     SceneObject& money = Widget(world, canvas, "Money Text", {1, 1}, {-70, -40}, {220, 100}, {1, 1});
     menu.MoneyText = Ref<Text>(AddText(money, "0", 56, Palette::Gold, TextAlign::Right));
+    menu.MoneyPlate = Ref<SceneObject>(plate);
     plate.SetActive(false);
     money.SetActive(false);
 }
@@ -308,6 +311,7 @@ void BuildMenuScene(World& world, const ContentLibrary&) {
     music.Clip = AudioLibrary::Find("menu_loop");
     music.Loop = music.IsMusic = true;
     MainMenu& menu = cameraObject.Add<MainMenu>();
+    SaveAndLoad::ShowIn(menu);
     cameraObject.Add<MusicStarter>();
     menu.SoundEffects = Ref<AudioSource>(world.Create("Menu Sounds").Add<AudioSource>());
     menu.MenuButtonPressed = {AudioLibrary::Find("click_0"), AudioLibrary::Find("click_1")};
@@ -321,7 +325,7 @@ void BuildMenuScene(World& world, const ContentLibrary&) {
 
     SceneObject& canvas = world.Create("Canvas");
     canvas.Add<Canvas>();
-    BuildSigningIn(world, canvas);
+    BuildSigningIn(world, canvas, menu);
     BuildMain(world, canvas, menu);
     BuildOptions(world, canvas, menu);
     BuildShop(world, canvas, menu);

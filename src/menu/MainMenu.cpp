@@ -13,6 +13,7 @@
 #include "platform/ui/Toggle.h"
 #include "profile/ButtonSound.h"
 #include "profile/SaveAndLoad.h"
+#include "profile/SignInDots.h"
 
 namespace hd {
 namespace {
@@ -132,10 +133,28 @@ void MainMenu::ShopBack() {
     SetActive(ShopObject, false);
 }
 
-void MainMenu::FollowMusicSetting() {
+void MainMenu::RevealMenu() {
+    SetActive(SigningInLabel, false);
+    SetActive(SigningInPicture, false);
+    SetActive(MainObject, true);
+    SetActive(MoneyPlate, true);
+    if (MoneyText) MoneyText->Object().SetActive(true);
+}
+
+void MainMenu::ShowBalance(int32_t money) {
+    if (MoneyText) MoneyText->SetText(std::to_string(money));
+}
+
+void MainMenu::ShowLoadingText() {
+    if (!SigningInLabel) return;
+    if (Text* text = SigningInLabel->Get<Text>()) text->SetText("Loading cloud data!");
+    if (SignInDots* dots = SigningInLabel->Get<SignInDots>()) dots->Dots = 0;
+}
+
+void MainMenu::FollowMusicSetting(bool playMusic) {
     AudioSource* music = MenuMusic();
-    if (!music || !SaveAndLoad::SaL) return;
-    if (!SaveAndLoad::SaL->PlayMusic) {
+    if (!music) return;
+    if (!playMusic) {
         music->Stop();
     } else if (!music->IsPlaying()) {
         music->Play();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/scene/Ref.h"
+#include "profile/ProfileView.h"
 
 namespace hd {
 
@@ -14,7 +15,7 @@ class Scrollbar;
 class Text;
 class Toggle;
 
-class MainMenu : public ComponentBase<MainMenu> {
+class MainMenu : public ComponentBase<MainMenu>, public ProfileView {
 public:
     // How far a skin list's content moves over the scrollbar's range.
     static constexpr float SkinListTravel = 900;
@@ -31,6 +32,10 @@ public:
     Ref<RectTransform> ScrollPlayerSkins;
     Ref<RectTransform> ScrollZombieSkins;
     Ref<Text> MoneyText;
+    Ref<SceneObject> MoneyPlate;
+    // The signing-in screen, up until the start-up settles the profile.
+    Ref<SceneObject> SigningInLabel;
+    Ref<SceneObject> SigningInPicture;
     Ref<AudioSource> SoundEffects;
     std::vector<const AudioClip*> MenuButtonPressed = std::vector<const AudioClip*>(2, nullptr);
     const AudioClip* BuySound = nullptr;
@@ -53,8 +58,12 @@ public:
 
     void ButtonSound();
     void PurchaseSound();
+    // What the keeper shows of the profile.
+    void RevealMenu() override;
+    void ShowBalance(int32_t money) override;
+    void ShowLoadingText() override;
     // The menu music follows the profile's setting (after the start-up has settled it).
-    static void FollowMusicSetting();
+    void FollowMusicSetting(bool playMusic) override;
     // The joystick-size label: the nearest whole percent, an exact half to the even one.
     static std::string SizeLabel(float percent);
 };

@@ -1,26 +1,28 @@
 // Single-instance rule, start-up sign-in, the local file and the cloud save of the keeper.
 #include "profile/SaveAndLoad.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <limits>
 
-#include "menu/MainMenu.h"
 #include "platform/scene/World.h"
 #include "platform/storage/FileStore.h"
+#include "platform/trace/Log.h"
 #include "platform/trace/Trace.h"
-#include "platform/ui/Text.h"
 #include "profile/GPGSIds.h"
 #include "profile/PlayerSaveFormat.h"
-#include "profile/SignInDots.h"
+#include "profile/ProfileView.h"
+#include "profile/SavingText.h"
 
 namespace hd {
 
 Ref<SaveAndLoad> SaveAndLoad::SaL;
 std::string SaveAndLoad::DataFolder = ".";
 GameServices* SaveAndLoad::Services = nullptr;
+Ref<Component> SaveAndLoad::View_;
 
 namespace {
 
@@ -39,7 +41,7 @@ void MoveAsideUnreadable(const std::string& path, const std::string& why) {
     std::string error;
     bool moved = MoveAside(path, suffix, &error);
     std::string outcome = moved ? "moved to " + path + suffix : "left in place: " + error;
-    Trace::Emit("error", {{"what", "unreadable profile " + path + " (" + why + "), " + outcome}});
+    Log::Error("unreadable profile " + path + " (" + why + "), " + outcome);
 }
 
 // A process killed mid-save leaves its temporary file behind, and nothing else would ever remove it.
@@ -106,10 +108,7 @@ void SaveAndLoad::SignInDone(bool ok) {
         StartUpFailed();
         return;
     }
-    if (SceneObject* label = World::Current().Find("Canvas/Signing in text")) {
-        if (Text* text = label->Get<Text>()) text->SetText("Loading cloud data!");
-        if (SignInDots* dots = label->Get<SignInDots>()) dots->Dots = 0;
-    }
+    if (ProfileView* view = View()) view->ShowLoadingText();
     OpenSave(false);
 }
 
@@ -117,7 +116,7 @@ void SaveAndLoad::StartUpFailed() {
     FirstSignIn = false;
     MenuReveal();
     Trace::Emit("load", {{"source", LoadFile() ? "file" : "none"}});
-    MainMenu::FollowMusicSetting();
+    if (ProfileView* view = View()) view->FollowMusicSetting(PlayMusic);
 }
 
 void SaveAndLoad::OpenSave(bool Saving) {
@@ -152,7 +151,7 @@ void SaveAndLoad::SaveGameOpened(RequestStatus Status, const SavedGame& Meta, bo
         });
         return;
     }
-    ShowSavingText(true);
+    SavingText::Show(true);
     std::string json = WritePlayerSaveJson(RecordFromProfile());
     Trace::Emit("save", {{"target", "cloud"}});
     services->CommitSavedGame(Meta, SavedGameUpdate{PlayTimeSeconds}, std::vector<uint8_t>(json.begin(), json.end()),
@@ -170,12 +169,8 @@ void SaveAndLoad::SaveUpdate(RequestStatus Status) {
     }
     if (WritesInFlight_ > 0) --WritesInFlight_;
     if (WritesInFlight_ > 0) return;
-    ShowSavingText(false);
+    SavingText::Show(false);
     IsSaving = false;
-}
-
-void SaveAndLoad::ShowSavingText(bool on) {
-    if (SceneObject* saving = World::Current().Find("Canvas/Saving Text")) saving->SetActive(on);
 }
 
 void SaveAndLoad::SaveRead(RequestStatus Status, const std::vector<uint8_t>& Data) {
@@ -217,7 +212,7 @@ void KeepUnreadableCloud(const std::string& folder, const std::vector<uint8_t>& 
     } else {
         outcome = "not kept: " + error;
     }
-    Trace::Emit("error", {{"what", "unreadable cloud save (" + why + "), " + outcome}});
+    Log::Error("unreadable cloud save (" + why + "), " + outcome);
 }
 
 }  // namespace
@@ -248,7 +243,7 @@ void SaveAndLoad::FirstCloudRead(const std::optional<PlayerSave>& cloud) {
     } else {
         Trace::Emit("load", {{"source", "none"}});
     }
-    MainMenu::FollowMusicSetting();
+    if (ProfileView* view = View()) view->FollowMusicSetting(PlayMusic);
 }
 
 void SaveAndLoad::LaterCloudRead(const std::optional<PlayerSave>& cloud) {
@@ -283,14 +278,14 @@ void SaveAndLoad::WriteLocalFile() {
         auto current = ReadFileLimited(path, MaxSaveBytes, &error);
         if (current && ReadPlayerSaveFile(*current, &error)) {
             if (!CopyFileAtomically(path, path + ".bak", &error))
-                Trace::Emit("error", {{"what", "no backup of the profile: " + error}});
+                Log::Error("no backup of the profile: " + error);
         } else {
             MoveAsideUnreadable(path, error);
         }
     }
     std::string error;
     if (!WriteFileAtomically(path, WritePlayerSaveFile(RecordFromProfile()), &error)) {
-        Trace::Emit("error", {{"what", "profile not saved: " + error}});
+        Log::Error("profile not saved: " + error);
         return;
     }
     Trace::Emit("save", {{"target", "file"}});
@@ -354,7 +349,7 @@ void SaveAndLoad::ProfileFromRecord(const PlayerSave& r) {
 }
 
 void SaveAndLoad::KeepInLocalFile(const std::string& why) {
-    Trace::Emit("error", {{"what", why + "; the profile goes to the local file"}});
+    Log::Error(why + "; the profile goes to the local file");
     WriteLocalFile();
 }
 
@@ -377,21 +372,20 @@ void SaveAndLoad::KeepUnansweredWrites() {
     if (keeper && keeper->CloudWriteInFlight()) keeper->KeepInLocalFile("cloud save unanswered at the quit");
 }
 
+void SaveAndLoad::ShowIn(ProfileView& view) {
+    Component* owner = dynamic_cast<Component*>(&view);
+    assert(owner && "a profile view is a component, so that its handle empties with its scene");
+    View_ = Ref<Component>(owner);
+}
+
+ProfileView* SaveAndLoad::View() { return dynamic_cast<ProfileView*>(View_.Get()); }
+
 void SaveAndLoad::MenuReveal() {
-    SceneObject* canvas = World::Current().Find("Canvas");
-    if (!canvas) return;
-    for (const char* name : {"Signing in text", "Signing in zombie"}) {
-        if (SceneObject* o = canvas->Child(name)) o->SetActive(false);
-    }
-    for (const char* name : {"Main", "Money", "Money Text"}) {
-        if (SceneObject* o = canvas->Child(name)) o->SetActive(true);
-    }
+    if (ProfileView* view = View()) view->RevealMenu();
 }
 
 void SaveAndLoad::RefreshMoneyText() const {
-    SceneObject* camera = World::Current().Find("Main Camera");
-    MainMenu* menu = camera ? camera->Get<MainMenu>() : nullptr;
-    if (menu && menu->MoneyText) menu->MoneyText->SetText(std::to_string(Money));
+    if (ProfileView* view = View()) view->ShowBalance(Money);
 }
 
 bool SaveAndLoad::OwnsSkin(int index) const { return index == 0 || FlagAt(SkinsUnlocked, index); }

@@ -12,6 +12,8 @@
 
 namespace hd {
 
+class ProfileView;
+
 class SaveAndLoad : public ComponentBase<SaveAndLoad> {
 public:
     static constexpr int SkinCount = PlayerSave::SkinCount;
@@ -61,6 +63,9 @@ public:
     static void ShowAchievementsUI();
     static void ShowLeaderboardsUI();
 
+    // The menu shows the profile through `view` while its scene is up; it registers when the
+    // menu scene is built, and the keeper shows nothing once that scene is gone.
+    static void ShowIn(ProfileView& view);
     static void MenuReveal();
     void RefreshMoneyText() const;
 
@@ -101,13 +106,15 @@ private:
     bool LoadFile();
     std::optional<PlayerSave> ReadLocalRecord();
     std::optional<PlayerSave> ParseCloud(const std::vector<uint8_t>& data);
-    void ShowSavingText(bool on);
+    static ProfileView* View();
 
     bool FirstSignIn = true;
     float LastSaveTime = 0;
     // Cloud writes go out only once a cloud read has reconciled the two sides.
     bool Reconciled_ = false;
     int WritesInFlight_ = 0;
+    // A component that is also a ProfileView: the handle empties with the menu's scene.
+    static Ref<Component> View_;
 };
 
 // A flag of a profile array, false for an index outside it.

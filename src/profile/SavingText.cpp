@@ -5,13 +5,21 @@
 #include "profile/SaveAndLoad.h"
 
 namespace hd {
+
+Ref<SavingText> SavingText::Current;
+
 namespace {
 bool Saving() { return SaveAndLoad::SaL && SaveAndLoad::SaL->IsSaving; }
 }  // namespace
 
+void SavingText::Show(bool on) {
+    if (SavingText* indicator = Current.Get()) indicator->Object().SetActive(on);
+}
+
 // At creation, not before the first frame: a scene loaded at the end of a frame is drawn once
 // before any of its first-frame calls run.
 void SavingText::Created() {
+    Current = Ref<SavingText>(this);
     if (!Saving()) Object().SetActive(false);
 }
 

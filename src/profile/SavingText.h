@@ -12,10 +12,14 @@ public:
     Ref<Text> OwnText;
     int32_t Dots = 3;
 
+    // Puts the scene's indicator up or takes it down; each scene's indicator registers at creation.
+    static void Show(bool on);
+
     void Created() override;
     void FrameUpdate() override;
 
 private:
+    static Ref<SavingText> Current;
     float NextDot = 0;
 };
 

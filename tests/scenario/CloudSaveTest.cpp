@@ -24,18 +24,6 @@ constexpr auto EventWait = std::chrono::seconds(60);
 // Far more than the commit's retries and the quit's wait take.
 constexpr auto LockedRunLimit = std::chrono::seconds(60);
 
-nlohmann::json Dumped(const fs::path& file) {
-    std::ifstream in(file);
-    return nlohmann::json::parse(in, nullptr, false);
-}
-
-std::vector<std::string> Values(const GameRun& run, const std::string& event, const std::string& field) {
-    std::vector<std::string> values;
-    for (const auto& e : run.All(event)) {
-        values.push_back(e[field].is_string() ? e[field].get<std::string>() : e[field].dump());
-    }
-    return values;
-}
 
 std::vector<std::string> SignedIn(const fs::path& store, const fs::path& dump) {
     return {"--services", "local", "--services-db", store.string(), "--dump-profile", dump.string()};
@@ -91,15 +79,15 @@ TEST(CloudSaveTest, PurchasesAfterTheLocalFileWinsOverAnUnreadableCloudSaveAreTh
 
     GameRun shopping = device.Run(BuySkinAndQuit, SignedIn(store, device.Dir() / "first.json"));
     ASSERT_EQ(shopping.Status, 0) << shopping.Errors;
-    EXPECT_EQ(Values(shopping, "load", "source"), std::vector<std::string>{"file"});
+    EXPECT_EQ(shopping.Values("load", "source"), std::vector<std::string>{"file"});
     ASSERT_EQ(shopping.All("purchase").size(), 1u);
-    EXPECT_EQ(Values(shopping, "commit", "ok"), (std::vector<std::string>{"true", "true", "true"}))
+    EXPECT_EQ(shopping.Values("commit", "ok"), (std::vector<std::string>{"true", "true", "true"}))
         << "the upload at the start, leaving the shop, the quit";
 
     GameRun next = device.Run(StartAndQuit, SignedIn(store, device.Dir() / "next.json"));
     ASSERT_EQ(next.Status, 0) << next.Errors;
-    EXPECT_EQ(Values(next, "load", "source"), std::vector<std::string>{"cloud"});
-    nlohmann::json profile = Dumped(device.Dir() / "next.json");
+    EXPECT_EQ(next.Values("load", "source"), std::vector<std::string>{"cloud"});
+    nlohmann::json profile = ReadJsonFile(device.Dir() / "next.json");
     ASSERT_TRUE(profile.is_object());
     EXPECT_EQ(profile["PlayerMoney"], 27);
     EXPECT_EQ(profile["SkinsUnlocked"][1], true);
@@ -137,16 +125,16 @@ TEST(CloudSaveTest, TwoDevicesSavingInTurnEachReplaceWhatTheyOpened) {
     GameRun aRun = deviceA.Finish(a);
     ASSERT_EQ(b.Status, 0) << b.Errors;
     ASSERT_EQ(aRun.Status, 0) << aRun.Errors;
-    EXPECT_EQ(Values(b, "commit", "ok"), (std::vector<std::string>{"true", "true"}));
-    EXPECT_EQ(Values(aRun, "commit", "ok"), (std::vector<std::string>{"true", "true"}));
-    EXPECT_LT(Dumped(deviceA.Dir() / "a.json")["PlayTimeSeconds"].get<float>(),
-              Dumped(deviceB.Dir() / "b.json")["PlayTimeSeconds"].get<float>())
+    EXPECT_EQ(b.Values("commit", "ok"), (std::vector<std::string>{"true", "true"}));
+    EXPECT_EQ(aRun.Values("commit", "ok"), (std::vector<std::string>{"true", "true"}));
+    EXPECT_LT(ReadJsonFile(deviceA.Dir() / "a.json")["PlayTimeSeconds"].get<float>(),
+              ReadJsonFile(deviceB.Dir() / "b.json")["PlayTimeSeconds"].get<float>())
         << "A's commits carry less play time than B's";
 
     GameRun c = deviceC.Run(StartAndQuit, SignedIn(store, deviceC.Dir() / "c.json"));
     ASSERT_EQ(c.Status, 0) << c.Errors;
-    EXPECT_EQ(Values(c, "load", "source"), std::vector<std::string>{"cloud"});
-    nlohmann::json seen = Dumped(deviceC.Dir() / "c.json");
+    EXPECT_EQ(c.Values("load", "source"), std::vector<std::string>{"cloud"});
+    nlohmann::json seen = ReadJsonFile(deviceC.Dir() / "c.json");
     ASSERT_TRUE(seen.is_object());
     EXPECT_EQ(seen["PlaySound"], false) << "A's last commit stands";
     EXPECT_EQ(seen["PlayMusic"], true);
@@ -175,19 +163,19 @@ TEST(CloudSaveTest, CommitsThatCannotBeMadeLeaveTheChangeInTheLocalFile) {
     holder.join();
     ASSERT_TRUE(locked);
     ASSERT_EQ(first.Status, 0) << first.Errors;
-    EXPECT_EQ(Values(first, "commit", "ok"), std::vector<std::string>{"false"})
+    EXPECT_EQ(first.Values("commit", "ok"), std::vector<std::string>{"false"})
         << "the open for leaving the options fails; the quit's is never answered";
-    std::vector<std::string> errors = Values(first, "error", "what");
+    std::vector<std::string> errors = first.Values("error", "what");
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_NE(errors[0].find("cloud save failed"), std::string::npos) << errors[0];
     EXPECT_NE(errors[1].find("unanswered at the quit"), std::string::npos) << errors[1];
-    EXPECT_EQ(Values(first, "save", "target"), (std::vector<std::string>{"file", "file"}));
+    EXPECT_EQ(first.Values("save", "target"), (std::vector<std::string>{"file", "file"}));
 
     GameRun next = device.Run(StartAndQuit, SignedIn(store, device.Dir() / "next.json"));
     ASSERT_EQ(next.Status, 0) << next.Errors;
-    EXPECT_EQ(Values(next, "load", "source"), std::vector<std::string>{"file"});
-    EXPECT_EQ(Values(next, "commit", "ok"), (std::vector<std::string>{"true", "true"})) << "and goes up";
-    nlohmann::json profile = Dumped(device.Dir() / "next.json");
+    EXPECT_EQ(next.Values("load", "source"), std::vector<std::string>{"file"});
+    EXPECT_EQ(next.Values("commit", "ok"), (std::vector<std::string>{"true", "true"})) << "and goes up";
+    nlohmann::json profile = ReadJsonFile(device.Dir() / "next.json");
     ASSERT_TRUE(profile.is_object());
     EXPECT_EQ(profile["PlaySound"], false);
 }

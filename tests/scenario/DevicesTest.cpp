@@ -9,18 +9,6 @@
 namespace hd {
 namespace {
 
-nlohmann::json Dumped(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    return nlohmann::json::parse(in, nullptr, false);
-}
-
-std::vector<std::string> Values(const GameRun& run, const std::string& event, const std::string& field) {
-    std::vector<std::string> values;
-    for (const auto& e : run.All(event)) {
-        values.push_back(e[field].is_string() ? e[field].get<std::string>() : e[field].dump());
-    }
-    return values;
-}
 
 // A run stood out until a zombie arrives, back to the menu, sound switched off in the options.
 const char* PlayASignedOutSession = R"(on load
@@ -48,32 +36,32 @@ TEST(DevicesTest, ProgressMadeSignedOutReachesTheSecondDeviceOnceTheFirstSignsIn
     ASSERT_EQ(offline.All("death").size(), 1u);
     const float best = offline.All("death")[0]["best"].get<float>();
     EXPECT_GT(best, 0);
-    EXPECT_EQ(Values(offline, "load", "source"), std::vector<std::string>{"none"});
-    EXPECT_EQ(Values(offline, "save", "target"), (std::vector<std::string>{"file", "file", "file"}))
+    EXPECT_EQ(offline.Values("load", "source"), std::vector<std::string>{"none"});
+    EXPECT_EQ(offline.Values("save", "target"), (std::vector<std::string>{"file", "file", "file"}))
         << "the death screen's Menu, leaving the options, and the quit";
     ASSERT_TRUE(std::filesystem::exists(deviceA.Dir() / "data" / "HarrowduskSaveTest4.dat"));
 
     GameRun upload = deviceA.Run("on load\n1.0 quit\n", withDump(signedIn, deviceA.Dir() / "a.json"));
     ASSERT_EQ(upload.Status, 0) << upload.Errors;
-    EXPECT_EQ(Values(upload, "signin", "ok"), std::vector<std::string>{"true"});
-    EXPECT_EQ(Values(upload, "load", "source"), std::vector<std::string>{"file"}) << "no cloud data yet: local wins";
-    EXPECT_EQ(Values(upload, "save", "target"), (std::vector<std::string>{"cloud", "cloud"}))
+    EXPECT_EQ(upload.Values("signin", "ok"), std::vector<std::string>{"true"});
+    EXPECT_EQ(upload.Values("load", "source"), std::vector<std::string>{"file"}) << "no cloud data yet: local wins";
+    EXPECT_EQ(upload.Values("save", "target"), (std::vector<std::string>{"cloud", "cloud"}))
         << "the upload at once, then the quit";
-    EXPECT_EQ(Values(upload, "commit", "ok"), (std::vector<std::string>{"true", "true"}));
+    EXPECT_EQ(upload.Values("commit", "ok"), (std::vector<std::string>{"true", "true"}));
     std::vector<std::string> order = upload.Sequence();
     ASSERT_GE(order.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(order.end() - 3, order.end()),
               (std::vector<std::string>{"save", "commit", "quit"}))
         << "the quit waits for its cloud write";
-    nlohmann::json a = Dumped(deviceA.Dir() / "a.json");
+    nlohmann::json a = ReadJsonFile(deviceA.Dir() / "a.json");
     ASSERT_TRUE(a.is_object());
     EXPECT_EQ(a["PlaySound"], false);
     EXPECT_EQ(a["BestTime"].get<float>(), best);
 
     GameRun second = deviceB.Run("on load\n1.0 quit\n", withDump(signedIn, deviceB.Dir() / "b.json"));
     ASSERT_EQ(second.Status, 0) << second.Errors;
-    EXPECT_EQ(Values(second, "load", "source"), std::vector<std::string>{"cloud"});
-    nlohmann::json b = Dumped(deviceB.Dir() / "b.json");
+    EXPECT_EQ(second.Values("load", "source"), std::vector<std::string>{"cloud"});
+    nlohmann::json b = ReadJsonFile(deviceB.Dir() / "b.json");
     ASSERT_TRUE(b.is_object());
     EXPECT_GT(b["PlayTimeSeconds"].get<float>(), a["PlayTimeSeconds"].get<float>()) << "B's own play time is added";
     a.erase("PlayTimeSeconds");

@@ -21,6 +21,19 @@ std::vector<nlohmann::json> GameRun::All(const std::string& event) const {
     return found;
 }
 
+std::vector<std::string> GameRun::Values(const std::string& event, const std::string& field) const {
+    std::vector<std::string> values;
+    for (const auto& e : All(event)) {
+        values.push_back(e[field].is_string() ? e[field].get<std::string>() : e[field].dump());
+    }
+    return values;
+}
+
+nlohmann::json ReadJsonFile(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    return nlohmann::json::parse(in, nullptr, false);
+}
+
 std::vector<std::string> GameRun::Sequence() const {
     std::vector<std::string> names;
     for (const auto& e : Events) names.push_back(e["ev"].get<std::string>());

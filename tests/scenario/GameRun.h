@@ -18,8 +18,13 @@ struct GameRun {
     std::vector<nlohmann::json> Events;
 
     std::vector<nlohmann::json> All(const std::string& event) const;
+    // One field of every such event, strings as they are and anything else as JSON text.
+    std::vector<std::string> Values(const std::string& event, const std::string& field) const;
     std::vector<std::string> Sequence() const;
 };
+
+// A JSON file such as a --dump-profile output; discarded JSON when it does not parse.
+nlohmann::json ReadJsonFile(const std::filesystem::path& file);
 
 class GameRunner {
 public:

@@ -4,7 +4,7 @@ add_executable(scenario_tests ${CMAKE_CURRENT_LIST_DIR}/ScenarioTest.cpp ${CMAKE
   ${CMAKE_CURRENT_LIST_DIR}/SoakTest.cpp ${CMAKE_CURRENT_LIST_DIR}/FaultTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CloudSaveTest.cpp ${CMAKE_CURRENT_LIST_DIR}/InstanceTest.cpp)
 # The game library writes the profiles that the tests start from.
-target_link_libraries(scenario_tests PRIVATE game GTest::gtest_main nlohmann_json::nlohmann_json SDL2_image::SDL2_image SDL2::SDL2)
+target_link_libraries(scenario_tests PRIVATE game GTest::gtest_main nlohmann_json::nlohmann_json SDL2_image::SDL2_image SDL2::SDL2 SQLite::SQLite3)
 target_compile_definitions(scenario_tests PRIVATE HD_GAME_BINARY="$<TARGET_FILE:harrowdusk>")
 add_dependencies(scenario_tests harrowdusk)
 gtest_discover_tests(scenario_tests PROPERTIES LABELS scenario TIMEOUT 300 DISCOVERY_TIMEOUT 60)

@@ -57,12 +57,10 @@ std::string Rest(const std::string& line, int skip) {
     return Trim(pos == std::string::npos ? std::string() : line.substr(pos));
 }
 
-bool ParseCommand(const std::string& line, ScriptCommand& c, std::string& why) {
+// Reads one command into `c`; the problem in a few words, or empty when the line is a command.
+std::string ParseCommand(const std::string& line, ScriptCommand& c) {
     std::vector<std::string> w = Words(line);
-    if (w.size() < 2 || !Number(w[0], c.Time) || c.Time < 0) {
-        why = "expected a time and a command";
-        return false;
-    }
+    if (w.size() < 2 || !Number(w[0], c.Time) || c.Time < 0) return "expected a time and a command";
     const std::string& verb = w[1];
     auto point = [&](std::size_t at) {
         double x = 0, y = 0;
@@ -74,36 +72,36 @@ bool ParseCommand(const std::string& line, ScriptCommand& c, std::string& why) {
     if (verb == "press") {
         c.Kind = K::Press;
         c.Text = Rest(line, 2);
-        if (c.Text.empty()) why = "press needs an object path";
+        if (c.Text.empty()) return "press needs an object path";
     } else if (verb == "down" || verb == "move") {
         c.Kind = verb == "down" ? K::Down : K::Move;
-        if (w.size() < 3 || !Int(w[2], c.Finger) || !point(3)) why = verb + " needs a finger and x y";
+        if (w.size() < 3 || !Int(w[2], c.Finger) || !point(3)) return verb + " needs a finger and x y";
     } else if (verb == "up") {
         c.Kind = K::Up;
-        if (w.size() != 3 || !Int(w[2], c.Finger)) why = "up needs a finger";
+        if (w.size() != 3 || !Int(w[2], c.Finger)) return "up needs a finger";
     } else if (verb == "key") {
         c.Kind = K::KeyBack;
-        if (w.size() != 3 || w[2] != "back") why = "the only key is 'back'";
+        if (w.size() != 3 || w[2] != "back") return "the only key is 'back'";
     } else if (verb == "hold") {
         c.Kind = K::HoldAbility;
         if (w.size() != 4 || w[2] != "ability" || !Number(w[3], c.Seconds) || c.Seconds < 0)
-            why = "expected 'hold ability SECONDS'";
+            return "expected 'hold ability SECONDS'";
     } else if (verb == "screenshot") {
         c.Kind = K::Screenshot;
         c.Text = Rest(line, 2);
-        if (c.Text.empty()) why = "screenshot needs a file";
+        if (c.Text.empty()) return "screenshot needs a file";
     } else if (verb == "quit") {
         c.Kind = K::Quit;
-        if (w.size() != 2) why = "quit takes nothing";
+        if (w.size() != 2) return "quit takes nothing";
     } else {
-        why = "unknown command '" + verb + "'";
+        return "unknown command '" + verb + "'";
     }
-    return why.empty();
+    return {};
 }
 
 }  // namespace
 
-std::optional<std::vector<ScriptBlock>> ScriptPlayer::Parse(const std::string& text, std::string& error) {
+std::optional<std::vector<ScriptBlock>> ScriptPlayer::Parse(const std::string& text, std::string* error) {
     std::vector<ScriptBlock> blocks(1);
     std::istringstream in(text);
     int number = 0;
@@ -114,7 +112,7 @@ std::optional<std::vector<ScriptBlock>> ScriptPlayer::Parse(const std::string& t
         std::vector<std::string> w = Words(line);
         if (w[0] == "on") {
             if (w.size() != 2) {
-                error = "line " + std::to_string(number) + ": expected 'on EVENT'";
+                if (error) *error = "line " + std::to_string(number) + ": expected 'on EVENT'";
                 return std::nullopt;
             }
             blocks.push_back({w[1], {}});
@@ -122,9 +120,9 @@ std::optional<std::vector<ScriptBlock>> ScriptPlayer::Parse(const std::string& t
         }
         ScriptCommand c{};
         c.Line = number;
-        std::string why;
-        if (!ParseCommand(line, c, why)) {
-            error = "line " + std::to_string(number) + ": " + why;
+        std::string why = ParseCommand(line, c);
+        if (!why.empty()) {
+            if (error) *error = "line " + std::to_string(number) + ": " + why;
             return std::nullopt;
         }
         blocks.back().Commands.push_back(c);
@@ -132,15 +130,15 @@ std::optional<std::vector<ScriptBlock>> ScriptPlayer::Parse(const std::string& t
     return blocks;
 }
 
-std::optional<std::vector<ScriptBlock>> ScriptPlayer::ParseFile(const std::string& path, std::string& error) {
+std::optional<std::vector<ScriptBlock>> ScriptPlayer::ParseFile(const std::string& path, std::string* error) {
     std::string why;
     auto bytes = ReadFileLimited(path, MaxScriptBytes, &why);
     if (!bytes) {
-        error = "input file: " + why;
+        if (error) *error = "input file: " + why;
         return std::nullopt;
     }
-    auto blocks = Parse(std::string(bytes->begin(), bytes->end()), error);
-    if (!blocks) error = path + ": " + error;
+    auto blocks = Parse(std::string(bytes->begin(), bytes->end()), &why);
+    if (!blocks && error) *error = path + ": " + why;
     return blocks;
 }
 

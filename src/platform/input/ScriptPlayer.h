@@ -30,8 +30,8 @@ struct ScriptBlock {
 class ScriptPlayer : public FrameSystem {
 public:
     // Parses a script; on failure returns nullopt with one line naming the problem.
-    static std::optional<std::vector<ScriptBlock>> Parse(const std::string& text, std::string& error);
-    static std::optional<std::vector<ScriptBlock>> ParseFile(const std::string& path, std::string& error);
+    static std::optional<std::vector<ScriptBlock>> Parse(const std::string& text, std::string* error = nullptr);
+    static std::optional<std::vector<ScriptBlock>> ParseFile(const std::string& path, std::string* error = nullptr);
 
     ScriptPlayer(World& world, std::vector<ScriptBlock> blocks, std::function<void(const std::string&)> screenshot);
     ~ScriptPlayer() override;

@@ -3,13 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <set>
 
 #include "platform/render/SpriteLibrary.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/time/Clock.h"
+#include "platform/trace/Log.h"
 
 namespace hd {
 namespace {
@@ -29,8 +29,7 @@ void Animator::Play(std::string_view state) {
     if (!clip) {
         static std::set<std::string, std::less<>> logged;
         if (logged.insert(std::string(state)).second) {
-            std::fprintf(stderr, "animator: no animation named \"%.*s\"\n", static_cast<int>(state.size()),
-                         state.data());
+            Log::Error("animator: no animation named \"" + std::string(state) + "\"");
         }
         return;
     }

@@ -11,6 +11,11 @@
 
 namespace hd {
 
+// Part of a sprite's image, 0..1 from its bottom-left corner.
+struct ImageArea {
+    float X0 = 0, Y0 = 0, X1 = 1, Y1 = 1;
+};
+
 // One stretch of rich text with its own weight and colour; '\n' breaks the line.
 struct TextRun {
     std::string Text;

@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/render/DrawRecord.h"
 #include "platform/render/SdlColor.h"
 #include "platform/render/SoftwareBlit.h"
 #include "platform/render/TextCache.h"
+#include "platform/trace/Log.h"
 
 namespace hd {
 namespace {
@@ -30,7 +32,15 @@ std::optional<SDL_Rect> DisplayBoundsOf(int display) {
 
 }  // namespace
 
+struct RenderDevice::CopyTarget {
+    SDL_FRect Dst{0, 0, 0, 0};
+    double Angle = 0;
+    SDL_RendererFlip Flip = SDL_FLIP_NONE;
+};
+
 RenderDevice::RenderDevice() = default;
+
+SDL_Rect RenderDevice::Viewport() const { return {viewport_.x, viewport_.y, viewport_.w, viewport_.h}; }
 
 RenderDevice::~RenderDevice() { Close(); }
 
@@ -54,8 +64,8 @@ bool RenderDevice::Open(const RenderOptions& options) {
         }
     }
     if (!renderer_) {
-        std::fprintf(stderr, "render: cannot open the %s: %s\n", options.Headless ? "off-screen target" : "window",
-                     SDL_GetError());
+        Log::Error(std::string("render: cannot open the ") + (options.Headless ? "off-screen target" : "window") + ": " +
+                   SDL_GetError());
         Close();
         return false;
     }
@@ -140,7 +150,8 @@ void RenderDevice::FitOutput() {
     viewport_ = {(w - boxW) / 2, (h - boxH) / 2, boxW, boxH};
     // The viewport is taken in output pixels only while the scale is 1.
     SDL_RenderSetScale(renderer_, 1, 1);
-    SDL_RenderSetViewport(renderer_, &viewport_);
+    SDL_Rect viewport = Viewport();
+    SDL_RenderSetViewport(renderer_, &viewport);
     SDL_RenderSetScale(renderer_, ScaleX(), ScaleY());
     scale_ = ScaleY();
 }
@@ -148,7 +159,7 @@ void RenderDevice::FitOutput() {
 int RenderDevice::AddPage(SDL_Surface* surface) {
     SDL_Texture* texture = renderer_ ? SDL_CreateTextureFromSurface(renderer_, surface) : nullptr;
     if (!texture) {
-        std::fprintf(stderr, "render: cannot make an atlas texture: %s\n", SDL_GetError());
+        Log::Error(std::string("render: cannot make an atlas texture: ") + SDL_GetError());
         return -1;
     }
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
@@ -171,15 +182,20 @@ void RenderDevice::ClearPages() {
 
 int RenderDevice::TextRenders() const { return text_ ? text_->Renders() : 0; }
 
+bool RenderDevice::TextWarming() const { return text_ && text_->Warming(); }
+
 void RenderDevice::BeginFrame(Color clear) {
     stats_ = {};
     clips_.clear();
     FitOutput();
     SDL_RenderSetClipRect(renderer_, nullptr);
-    // Clearing ignores the viewport: bars, where there are any, go black.
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
     SDL_Color c = ToSdl(clear);
+    // Clearing ignores the viewport: one clear when the screen fills the output, else the bars
+    // go black and the screen gets the clear colour (a full-screen pass more).
+    bool bars = viewport_.x != 0 || viewport_.y != 0 || viewport_.w != outputW_ || viewport_.h != outputH_;
+    SDL_SetRenderDrawColor(renderer_, bars ? 0 : c.r, bars ? 0 : c.g, bars ? 0 : c.b, 255);
+    SDL_RenderClear(renderer_);
+    if (!bars) return;
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, 255);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_FRect all{0, 0, shape_.Size.x, shape_.Size.y};
@@ -212,7 +228,7 @@ void RenderDevice::WriteScreenshot() {
     screenshotPath_.clear();
 }
 
-void RenderDevice::Batch(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint (&uv)[4], Color tint,
+void RenderDevice::Batch(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint* uv, Color tint,
                          bool joined) {
     if (ClipEmpty()) return;
     ++stats_.Quads;
@@ -238,7 +254,7 @@ void RenderDevice::Batch(SDL_Texture* texture, const Vec2 (&corners)[4], const S
 // The software renderer copies rectangles, turned ones included, several times faster than it
 // fills textured triangles; turned copies are rounded on their own, so joined quads that are
 // turned stay triangles.
-bool RenderDevice::SoftwareCopy(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint (&uv)[4], Color tint,
+bool RenderDevice::SoftwareCopy(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint* uv, Color tint,
                                 bool joined) {
     bool upright = corners[1].y == corners[0].y && corners[3].x == corners[0].x;
     if (!upright && (joined || !texture)) return false;
@@ -248,11 +264,12 @@ bool RenderDevice::SoftwareCopy(SDL_Texture* texture, const Vec2 (&corners)[4], 
     ++stats_.DrawCalls;
     SDL_Color c = ToSdl(tint);
     if (!texture) {
-        if (capture_) Record({.What = DrawRecord::Kind::Fill, .Dst = target.Dst, .Tint = c});
         // SDL's blended fill is generic per pixel; off screen the fill is made here.
+        BlitJob fill{.Dst = target_ ? OutputPixels(target.Dst) : SDL_Rect{}, .Tint = c, .Clip = OutputClip()};
+        if (capture_) Record({.What = DrawRecord::Kind::Fill, .Dst = target.Dst, .Tint = c, .Blitted = fill});
         if (target_) {
             SDL_RenderFlush(renderer_);
-            Fill(OutputPixels(target.Dst), c, OutputClip(), target_);
+            Fill(fill.Dst, c, fill.Clip, target_);
             return true;
         }
         SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
@@ -261,14 +278,32 @@ bool RenderDevice::SoftwareCopy(SDL_Texture* texture, const Vec2 (&corners)[4], 
     }
     SDL_Rect src = SourceRect(texture, uv);
     MatchSourceAndTarget(texture, src, target, upright);
-    if (capture_) Record({.Texture = texture, .Src = src, .Dst = target.Dst, .Angle = target.Angle, .Flip = target.Flip, .Tint = c});
     // Off screen the copy is made here, into the target's pixels: SDL's software renderer makes
     // and frees intermediate surfaces for every copy, which costs several times the copy.
-    if (const SDL_Surface* pixels = target_ ? PixelsOf(texture) : nullptr) {
+    const SDL_Surface* pixels = target_ ? PixelsOf(texture) : nullptr;
+    BlitJob job;
+    if (pixels) {
+        job = {pixels,
+               src,
+               OutputPixels(target.Dst),
+               target.Angle,
+               (target.Flip & SDL_FLIP_HORIZONTAL) != 0,
+               (target.Flip & SDL_FLIP_VERTICAL) != 0,
+               c,
+               OutputClip()};
+    }
+    if (capture_) {
+        Record({.Texture = texture,
+                .Src = src,
+                .Dst = target.Dst,
+                .Angle = target.Angle,
+                .Flip = target.Flip,
+                .Tint = c,
+                .Blitted = job});
+    }
+    if (pixels) {
         SDL_RenderFlush(renderer_);
-        Blit({pixels, src, OutputPixels(target.Dst), target.Angle, (target.Flip & SDL_FLIP_HORIZONTAL) != 0,
-              (target.Flip & SDL_FLIP_VERTICAL) != 0, c, OutputClip()},
-             target_);
+        Blit(job, target_);
         return true;
     }
     SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
@@ -330,7 +365,7 @@ void RenderDevice::MatchSourceAndTarget(SDL_Texture* texture, SDL_Rect& src, Cop
     dst = {dst.x + (dst.w - nw) / 2, dst.y + (dst.h - nh) / 2, nw, nh};
 }
 
-SDL_Rect RenderDevice::SourceRect(SDL_Texture* texture, const SDL_FPoint (&uv)[4]) {
+SDL_Rect RenderDevice::SourceRect(SDL_Texture* texture, const SDL_FPoint* uv) {
     int tw = 0, th = 0;
     SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
     auto texel = [](float f, int size) { return static_cast<int>(std::lround(f * static_cast<float>(size))); };
@@ -354,13 +389,14 @@ SDL_Rect RenderDevice::OutputPixels(const SDL_FRect& d) const {
 
 // The clip as the software renderer applies it: logical units scaled, inside the viewport.
 SDL_Rect RenderDevice::OutputClip() const {
-    if (clips_.empty()) return viewport_;
+    if (clips_.empty()) return Viewport();
     SDL_Rect logical;
     SDL_RenderGetClipRect(renderer_, &logical);
     float sx = ScaleX(), sy = ScaleY();
     SDL_Rect clip{viewport_.x + static_cast<int>(logical.x * sx), viewport_.y + static_cast<int>(logical.y * sy),
                   static_cast<int>(std::ceil(logical.w * sx)), static_cast<int>(std::ceil(logical.h * sy))};
-    SDL_IntersectRect(&clip, &viewport_, &clip);
+    SDL_Rect viewport = Viewport();
+    SDL_IntersectRect(&clip, &viewport, &clip);
     return clip;
 }
 
@@ -442,14 +478,19 @@ void RenderDevice::DrawText(uint64_t cacheKey, const std::vector<TextRun>& runs,
     auto snap = [this](float v) { return std::round(v * scale_) / scale_; };
     SDL_FRect dst{snap(x), snap(shape_.Size.y - top), w, h};
     SDL_Color c = ToSdl(colour);
-    if (capture_) Record({.Texture = block.Texture, .Src = {0, 0, block.W, block.H}, .Dst = dst, .Tint = c});
     ++stats_.DrawCalls;
+    BlitJob job;
     if (target_ && block.Pixels) {
+        SDL_Rect at = OutputPixels(dst);
+        job = {block.Pixels, {0, 0, block.W, block.H}, {at.x, at.y, block.W, block.H}, 0, false, false, c,
+               OutputClip()};
+    }
+    if (capture_)
+        Record({.Texture = block.Texture, .Src = {0, 0, block.W, block.H}, .Dst = dst, .Tint = c, .Blitted = job});
+    if (job.Image) {
         // As with sprites: SDL's software copy makes and frees a surface for every copy.
         SDL_RenderFlush(renderer_);
-        SDL_Rect at = OutputPixels(dst);
-        Blit({block.Pixels, {0, 0, block.W, block.H}, {at.x, at.y, block.W, block.H}, 0, false, false, c, OutputClip()},
-             target_);
+        Blit(job, target_);
         return;
     }
     SDL_SetTextureColorMod(block.Texture, c.r, c.g, c.b);

@@ -5,14 +5,23 @@
 #include <string>
 #include <vector>
 
-#include <SDL2/SDL.h>
-
 #include "platform/render/Painter.h"
 #include "platform/render/ScreenShape.h"
+
+// SDL's types, declared as SDL declares them: only the engine's sources include SDL.
+struct SDL_FPoint;
+struct SDL_FRect;
+struct SDL_Rect;
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+struct SDL_Vertex;
+struct SDL_Window;
 
 namespace hd {
 
 class TextCache;
+struct DrawRecord;
 
 struct RenderOptions {
     bool Headless = false;
@@ -24,26 +33,6 @@ struct RenderOptions {
 struct DrawStats {
     int DrawCalls = 0;
     int Quads = 0;
-};
-
-// Part of a sprite's image, 0..1 from its bottom-left corner.
-struct ImageArea {
-    float X0 = 0, Y0 = 0, X1 = 1, Y1 = 1;
-};
-
-// One drawing call as the device hands it to SDL, so that a frame can be replayed without the
-// engine (benchmarks compare the two).
-struct DrawRecord {
-    enum class Kind { Copy, Fill, Geometry, Clip };
-    Kind What = Kind::Copy;
-    SDL_Texture* Texture = nullptr;
-    SDL_Rect Src{};   // texels; for Clip the clip rectangle, empty for none
-    SDL_FRect Dst{};  // screen units, y down
-    double Angle = 0;
-    SDL_RendererFlip Flip = SDL_FLIP_NONE;
-    SDL_Color Tint{255, 255, 255, 255};
-    std::vector<SDL_Vertex> Vertices{};
-    std::vector<int> Indices{};
 };
 
 class RenderDevice : public Painter {
@@ -89,6 +78,8 @@ public:
     SDL_Surface* HeadlessSurface() const { return target_; }
     // How many times text was laid out and rasterised since opening.
     int TextRenders() const;
+    // Whether fonts and glyphs are still being warmed a little at the end of each frame.
+    bool TextWarming() const;
     // Appends every SDL drawing call to `records` until called with null.
     void Capture(std::vector<DrawRecord>* records) { capture_ = records; }
     SDL_Renderer* Sdl() const { return renderer_; }
@@ -117,18 +108,14 @@ private:
     // Output pixels per logical unit across and up: equal but for rounding to whole pixels.
     float ScaleX() const { return static_cast<float>(viewport_.w) / shape_.Size.x; }
     float ScaleY() const { return static_cast<float>(viewport_.h) / shape_.Size.y; }
-    void Batch(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint (&uv)[4], Color tint, bool joined);
+    // `uv`: the four corners' texture coordinates, in the order of `corners`.
+    void Batch(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint* uv, Color tint, bool joined);
     // Where a software copy goes: a rectangle in screen units (y down), turned about its centre.
-    struct CopyTarget {
-        SDL_FRect Dst{0, 0, 0, 0};
-        double Angle = 0;
-        SDL_RendererFlip Flip = SDL_FLIP_NONE;
-    };
-    bool SoftwareCopy(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint (&uv)[4], Color tint,
-                      bool joined);
+    struct CopyTarget;
+    bool SoftwareCopy(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint* uv, Color tint, bool joined);
     CopyTarget UprightTarget(const Vec2 (&corners)[4]) const;
     CopyTarget TurnedTarget(const Vec2 (&corners)[4]) const;
-    static SDL_Rect SourceRect(SDL_Texture* texture, const SDL_FPoint (&uv)[4]);
+    static SDL_Rect SourceRect(SDL_Texture* texture, const SDL_FPoint* uv);
     void MatchSourceAndTarget(SDL_Texture* texture, SDL_Rect& src, CopyTarget& target, bool upright) const;
     const SDL_Surface* PixelsOf(SDL_Texture* texture) const;
     // Logical screen units to the output's pixels.
@@ -146,7 +133,12 @@ private:
     bool software_ = false;
     int outputW_ = 0, outputH_ = 0;
     int windowedW_ = 0, windowedH_ = 0;  // the window's size out of full screen
-    SDL_Rect viewport_{0, 0, 1920, 1080};
+    // The screen's box in the output's pixels.
+    struct PixelBox {
+        int x, y, w, h;
+    };
+    PixelBox viewport_{0, 0, 1920, 1080};
+    SDL_Rect Viewport() const;
     ScreenShape shape_;
     float scale_ = 1;
     std::vector<Page> pages_;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/render/Camera.h"
+#include "platform/render/RenderDevice.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/scene/SceneObject.h"
 
@@ -52,6 +53,8 @@ Vec2 Renderer::Placement::ToLocal(Vec2 world) const {
 Vec2 Renderer::View::ToScreen(Vec2 world) const {
     return ScreenShape::Current().Size / 2 + (world - Camera) * PixelsPerUnit;
 }
+
+DrawStats Renderer::LastStats() const { return device_.LastStats(); }
 
 void Renderer::Draw() {
     if (!device_.IsOpen()) return;

@@ -6,13 +6,15 @@
 #include <utility>
 #include <vector>
 
-#include "platform/render/RenderDevice.h"
+#include "platform/render/Painter.h"
 #include "platform/scene/World.h"
 
 namespace hd {
 
 class Camera;
+class RenderDevice;
 class SpriteRenderer;
+struct DrawStats;
 
 class Renderer : public FrameSystem {
 public:
@@ -26,7 +28,7 @@ public:
     int AddScreenLayer(int order, std::function<void(Painter&)> draw);
     void RemoveScreenLayer(int id);
 
-    DrawStats LastStats() const { return device_.LastStats(); }
+    DrawStats LastStats() const;
     RenderDevice& Device() const { return device_; }
 
 private:

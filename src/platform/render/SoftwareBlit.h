@@ -20,6 +20,9 @@ struct BlitJob {
 
 void Blit(const BlitJob& job, SDL_Surface* target);
 
+// One texel onto one pixel, source-over with the tint: what every path of Blit gives each pixel.
+uint32_t BlendPixel(uint32_t texel, uint32_t pixel, SDL_Color tint);
+
 // A rectangle of one colour, source-over like a copy of an opaque texel with that tint.
 void Fill(const SDL_Rect& dst, SDL_Color colour, const SDL_Rect& clip, SDL_Surface* target);
 

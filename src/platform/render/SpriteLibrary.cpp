@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +20,7 @@
 #include "platform/render/Atlas.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderDevice.h"
+#include "platform/trace/Log.h"
 
 namespace hd {
 namespace {
@@ -89,7 +89,7 @@ std::vector<Entry> ReadEntries(const json& manifest, const std::filesystem::path
         if (entry) {
             entries.push_back(std::move(*entry));
         } else {
-            std::fprintf(stderr, "sprites: entry %zu of the manifest is malformed, skipped\n", i);
+            Log::Error("sprites: entry " + std::to_string(i) + " of the manifest is malformed, skipped");
         }
     }
     return entries;
@@ -117,7 +117,7 @@ void FitToOutput(std::vector<Entry>& entries, float outputScale) {
 }
 
 // The SVG at its raster size (aspect kept) in the pages' format; null with `error` set on failure.
-SDL_Surface* RasteriseOne(const Entry& entry, std::string& error) {
+SDL_Surface* RasteriseOne(const Entry& entry, std::string* error) {
     SDL_RWops* rw = SDL_RWFromFile(entry.Path.c_str(), "rb");
     SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, entry.PxW, entry.PxH) : nullptr;
     if (rw) SDL_RWclose(rw);
@@ -126,7 +126,7 @@ SDL_Surface* RasteriseOne(const Entry& entry, std::string& error) {
         SDL_FreeSurface(s);
         s = converted;
     }
-    if (!s) error = SDL_GetError();
+    if (!s && error) *error = SDL_GetError();
     return s;
 }
 
@@ -176,13 +176,13 @@ std::vector<AtlasSlot> Layout(const std::vector<Entry>& entries, ShelfPacker& pa
     for (std::size_t i : Sorted(entries.size(), tallerFirst)) {
         slots[i] = packer.Insert(entries[i].PxW, entries[i].PxH);
         if (slots[i].Page < 0)
-            std::fprintf(stderr, "sprites: %s is larger than an atlas page, skipped\n", entries[i].Meta.Name.c_str());
+            Log::Error("sprites: " + entries[i].Meta.Name + " is larger than an atlas page, skipped");
     }
     return slots;
 }
 
 void RasteriseInto(const Entry& entry, const AtlasSlot& slot, PageBuild& page, Raster& out) {
-    SDL_Surface* image = RasteriseOne(entry, out.Error);
+    SDL_Surface* image = RasteriseOne(entry, &out.Error);
     if (!image) return;
     std::call_once(page.Made,
                    [&] { page.Surface = SDL_CreateRGBSurfaceWithFormat(0, PageSize, page.Height, 32, PageFormat); });
@@ -249,8 +249,7 @@ std::vector<bool> BuildAtlas(std::vector<Entry>& entries, RenderDevice& device, 
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Raster& r = rasters[i];
         if (!r.Ok && slots[i].Page >= 0) {
-            std::fprintf(stderr, "sprites: cannot load %s (%s): %s\n", entries[i].Meta.Name.c_str(),
-                         entries[i].Path.c_str(), r.Error.c_str());
+            Log::Error("sprites: cannot load " + entries[i].Meta.Name + " (" + entries[i].Path + "): " + r.Error);
         }
         // A failed image leaves its page slot empty; a failed page drops its sprites.
         made[i] = slots[i].Page >= 0 && r.Ok && pageIds[slots[i].Page] >= 0;
@@ -270,7 +269,7 @@ void AddSprites(std::vector<Entry>& entries, const std::vector<bool>& made) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (!made[i]) continue;
         if (lib.spritesByName.count(entries[i].Meta.Name)) {
-            std::fprintf(stderr, "sprites: %s is listed twice, the first one is kept\n", entries[i].Meta.Name.c_str());
+            Log::Error("sprites: " + entries[i].Meta.Name + " is listed twice, the first one is kept");
             continue;
         }
         const Sprite& s = lib.sprites.emplace_back(std::move(entries[i].Meta));
@@ -282,7 +281,7 @@ void AddClips(const json& manifest) {
     Library& lib = Lib();
     for (const json& j : ListOf(manifest, "animations")) {
         if (!j.is_object() || !j.contains("name") || !j["name"].is_string()) {
-            std::fprintf(stderr, "sprites: an animation without a name is skipped\n");
+            Log::Error("sprites: an animation without a name is skipped");
             continue;
         }
         AnimationClip clip;
@@ -294,8 +293,7 @@ void AddClips(const json& manifest) {
             if (s) {
                 clip.Frames.push_back(s);
             } else {
-                std::fprintf(stderr, "sprites: animation %s names a missing frame %s\n", clip.Name.c_str(),
-                             frame.dump().c_str());
+                Log::Error("sprites: animation " + clip.Name + " names a missing frame " + frame.dump());
             }
         }
         const AnimationClip& c = lib.clips.emplace_back(std::move(clip));
@@ -310,7 +308,7 @@ bool SpriteLibrary::Load(const std::string& manifestPath, RenderDevice* device) 
     std::ifstream in(manifestPath);
     json manifest = in ? json::parse(in, nullptr, false) : json();
     if (!in || manifest.is_discarded() || !manifest.is_object()) {
-        std::fprintf(stderr, "sprites: cannot read the manifest %s\n", manifestPath.c_str());
+        Log::Error("sprites: cannot read the manifest " + manifestPath);
         return false;
     }
     Lib().manifest = std::move(manifest);

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 
 #include "platform/render/SdlColor.h"
+#include "platform/trace/Log.h"
 
 namespace hd {
 namespace {
@@ -198,7 +198,7 @@ TTF_Font* TextCache::Font(bool bold, int px) {
     std::string path = std::string(HD_ASSET_DIR) + (bold ? "/fonts/Lato-Black.ttf" : "/fonts/Lato-Bold.ttf");
     it->second = TTF_OpenFont(path.c_str(), px);
     if (!it->second && !fontMissingLogged_) {
-        std::fprintf(stderr, "text: cannot open font %s: %s\n", path.c_str(), TTF_GetError());
+        Log::Error("text: cannot open font " + path + ": " + TTF_GetError());
         fontMissingLogged_ = true;
     }
     return it->second;

@@ -1,10 +1,13 @@
 // Schema, integrity checks and queries of the local game-services database.
 #include "platform/services/LocalStore.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <utility>
+
+#include "platform/trace/Log.h"
 
 namespace hd {
 namespace {
@@ -37,7 +40,7 @@ COMMIT;
 // SQLite messages may span lines; the log keeps one line per problem.
 void LogLine(std::string line) {
     std::ranges::replace(line, '\n', ' ');
-    std::fprintf(stderr, "services: %s\n", line.c_str());
+    Log::Error("services: " + line);
 }
 
 bool IsBusy(int rc) {

@@ -1,8 +1,6 @@
 // The SQLite file behind the local provider: one connection, short transactions, statements prepared once.
 #pragma once
 
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>

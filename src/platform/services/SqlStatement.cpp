@@ -1,9 +1,13 @@
 // Thin ownership and binding helpers over sqlite3_stmt.
 #include "platform/services/SqlStatement.h"
 
+#include <sqlite3.h>
+
 #include <utility>
 
 namespace hd {
+
+static_assert(SqlOk == SQLITE_OK);
 
 SqlStatement::SqlStatement(sqlite3* db, const char* sql) {
     if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) != SQLITE_OK) {

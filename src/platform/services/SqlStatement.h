@@ -1,13 +1,18 @@
 // SQLite statements prepared once and reused; parameters are always bound, never spliced into SQL.
 #pragma once
 
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
+// SQLite's own handle types, declared as sqlite3.h declares them: only the engine's sources include it.
+struct sqlite3;
+struct sqlite3_stmt;
+
 namespace hd {
+
+// SQLite's result code for success (SQLITE_OK), checked against sqlite3.h where that is included.
+inline constexpr int SqlOk = 0;
 
 class SqlStatement {
 public:
@@ -58,7 +63,7 @@ private:
     void Keep(int rc);
 
     sqlite3_stmt* stmt_;
-    int bindError_ = SQLITE_OK;
+    int bindError_ = SqlOk;
 };
 
 }  // namespace hd

@@ -13,17 +13,19 @@ FolderLock::~FolderLock() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-bool FolderLock::Take(const std::string& folder, std::string& error) {
+bool FolderLock::Take(const std::string& folder, std::string* error) {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        error = "cannot open data folder '" + folder + "': " + std::strerror(errno);
+        if (error) *error = "cannot open data folder '" + folder + "': " + std::strerror(errno);
         return false;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         int code = errno;
         ::close(fd);
-        error = code == EWOULDBLOCK ? "data folder '" + folder + "' is in use by another instance of the game"
-                                    : "cannot lock data folder '" + folder + "': " + std::strerror(code);
+        if (error) {
+            *error = code == EWOULDBLOCK ? "data folder '" + folder + "' is in use by another instance of the game"
+                                         : "cannot lock data folder '" + folder + "': " + std::strerror(code);
+        }
         return false;
     }
     if (fd_ >= 0) ::close(fd_);

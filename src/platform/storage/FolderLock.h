@@ -14,7 +14,7 @@ public:
     FolderLock& operator=(const FolderLock&) = delete;
 
     // False with `error` set when another process holds the folder or it cannot be opened.
-    bool Take(const std::string& folder, std::string& error);
+    bool Take(const std::string& folder, std::string* error = nullptr);
 
 private:
     int fd_ = -1;

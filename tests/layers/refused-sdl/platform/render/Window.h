@@ -1,0 +1,4 @@
+// An engine header that would hand SDL to whatever game file includes it.
+#pragma once
+
+#include <SDL2/SDL.h>
