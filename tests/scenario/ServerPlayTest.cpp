@@ -1,11 +1,8 @@
 // The real game on the real server: two devices play, sign in and save in turn; the board on the
 // services screen holds both; a server out of reach leaves play and the local file as they were.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -13,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "ClosedPort.h"
 #include "GameRun.h"
 #include "PostgresServer.h"
 #include "ServicesClient.h"
@@ -28,19 +26,6 @@ using server::testing::ServicesClient;
 using server::testing::ServicesProcess;
 
 constexpr const char* SaveName = "HarrowduskSaveTest4";
-
-std::vector<std::string> Values(const GameRun& run, const std::string& event, const std::string& field) {
-    std::vector<std::string> values;
-    for (const auto& e : run.All(event)) {
-        values.push_back(e[field].is_string() ? e[field].get<std::string>() : e[field].dump());
-    }
-    return values;
-}
-
-nlohmann::json Dumped(const fs::path& file) {
-    std::ifstream in(file);
-    return nlohmann::json::parse(in, nullptr, false);
-}
 
 std::string TokenOf(const GameRunner& device) {
     std::ifstream in(device.Dir() / "data" / "services-token");
@@ -64,13 +49,16 @@ void ExpectBoard(const GameRun& run, std::vector<int64_t> bests, int64_t mine) {
     EXPECT_EQ(shown.back()["rank"], 1 + std::ranges::count_if(bests, [&](int64_t s) { return s > mine; }));
 }
 
-int64_t Score(const GameRun& run) { return run.All("score").at(0)["score"].get<int64_t>(); }
+int64_t Score(const GameRun& run) {
+    return run.All("score").at(0)["score"].get<int64_t>();
+}
 
 // On the services screen's keypad: a slip taken back, the code, Link; once linked, the board
 // again, which signs in with the new token.
 std::string EnterCode(const std::string& code) {
-    std::string keys = "on load\n0.5 press Canvas/Main/Leaderboards\n1.5 press Services/Devices\n"
-                       "2.0 press Services/Panel/Key 9\n2.2 press Services/Panel/Key Del\n";
+    std::string keys =
+        "on load\n0.5 press Canvas/Main/Leaderboards\n1.5 press Services/Devices\n"
+        "2.0 press Services/Panel/Key 9\n2.2 press Services/Panel/Key Del\n";
     double at = 2.4;
     for (char digit : code) {
         keys += std::to_string(at) + " press Services/Panel/Key " + digit + "\n";
@@ -90,18 +78,6 @@ bool TraceShows(const fs::path& trace, const std::string& event) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
-}
-
-int ClosedPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
 }
 
 class ServerPlayTest : public ::testing::Test {
@@ -130,10 +106,10 @@ protected:
 };
 
 void ExpectSignedInPlay(const GameRun& run) {
-    EXPECT_EQ(Values(run, "signin", "ok"), std::vector<std::string>{"true"});
+    EXPECT_EQ(run.Values("signin", "ok"), std::vector<std::string>{"true"});
     ASSERT_FALSE(run.All("commit").empty());
-    for (const std::string& ok : Values(run, "commit", "ok")) EXPECT_EQ(ok, "true");
-    for (const std::string& target : Values(run, "save", "target")) EXPECT_EQ(target, "cloud");
+    for (const std::string& ok : run.Values("commit", "ok")) EXPECT_EQ(ok, "true");
+    for (const std::string& target : run.Values("save", "target")) EXPECT_EQ(target, "cloud");
     EXPECT_EQ(run.All("score").size(), 1u);
 }
 
@@ -142,7 +118,7 @@ TEST_F(ServerPlayTest, TwoDevicesPlayAndSaveInTurnAndTheBoardHoldsBoth) {
     GameRun first = a.Run(PlayThenBoard, Online(a, "a1.json"));
     ASSERT_EQ(first.Status, 0) << first.Errors;
     ExpectSignedInPlay(first);
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat((a.Dir() / "data" / "services-token").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     const std::string token = TokenOf(a);
@@ -151,7 +127,7 @@ TEST_F(ServerPlayTest, TwoDevicesPlayAndSaveInTurnAndTheBoardHoldsBoth) {
     EXPECT_EQ(server->Log().find(token), std::string::npos);
     std::ifstream trace(a.TraceFile(0));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(trace), {}).find(token), std::string::npos) << "nor traced";
-    EXPECT_EQ(Stored(a), Dumped(a.Dir() / "a1.json")) << "the quit's commit stands";
+    EXPECT_EQ(Stored(a), ReadJsonFile(a.Dir() / "a1.json")) << "the quit's commit stands";
     ExpectBoard(first, {Score(first)}, Score(first));
 
     std::vector<std::string> otherSeed = Online(b, "b1.json");
@@ -163,14 +139,14 @@ TEST_F(ServerPlayTest, TwoDevicesPlayAndSaveInTurnAndTheBoardHoldsBoth) {
     EXPECT_NE(bestA, bestB) << "another seed, another run";
     ExpectBoard(second, {bestA, bestB}, bestB);
     EXPECT_NE(TokenOf(b), token) << "a new device is a new player";
-    EXPECT_EQ(Stored(b), Dumped(b.Dir() / "b1.json"));
+    EXPECT_EQ(Stored(b), ReadJsonFile(b.Dir() / "b1.json"));
 
     GameRun again = a.Run(PlayThenBoard, Online(a, "a2.json"));
     ASSERT_EQ(again.Status, 0) << again.Errors;
     ExpectSignedInPlay(again);
-    EXPECT_EQ(Values(again, "load", "source"), std::vector<std::string>{"cloud"});
+    EXPECT_EQ(again.Values("load", "source"), std::vector<std::string>{"cloud"});
     EXPECT_EQ(TokenOf(a), token) << "the later start signed in with the kept token";
-    EXPECT_EQ(Stored(a), Dumped(a.Dir() / "a2.json")) << "the last commit that stood";
+    EXPECT_EQ(Stored(a), ReadJsonFile(a.Dir() / "a2.json")) << "the last commit that stood";
     const int64_t bestA2 = std::max(bestA, Score(again));
     ExpectBoard(again, {bestA2, bestB}, bestA2);
 }
@@ -179,10 +155,11 @@ TEST_F(ServerPlayTest, TwoDevicesPlayAndSaveInTurnAndTheBoardHoldsBoth) {
 // it on the keypad and, at its next sign-in in the same session, receives A's longer-played profile.
 TEST_F(ServerPlayTest, ASecondDeviceLinkedWithTheCodeOnTheScreenReceivesTheProfile) {
     GameRunner a, b;
-    GameRun shown = a.Run("on load\n0.5 press Canvas/Main/Play\non death\n1.5 press Canvas/DeathButtons/Menu\n"
-                          "on scene\n0.5 press Canvas/Main/Leaderboards\n1.5 press Services/Devices\n"
-                          "2.0 press Services/Panel/Show Code\non link_code\n0.5 quit\n",
-                          Online(a, "a.json"));
+    GameRun shown = a.Run(
+        "on load\n0.5 press Canvas/Main/Play\non death\n1.5 press Canvas/DeathButtons/Menu\n"
+        "on scene\n0.5 press Canvas/Main/Leaderboards\n1.5 press Services/Devices\n"
+        "2.0 press Services/Panel/Show Code\non link_code\n0.5 quit\n",
+        Online(a, "a.json"));
     ASSERT_EQ(shown.Status, 0) << shown.Errors;
     ASSERT_EQ(shown.All("link_code").size(), 1u);
     const std::string code = shown.All("link_code")[0]["code"].get<std::string>();
@@ -191,26 +168,25 @@ TEST_F(ServerPlayTest, ASecondDeviceLinkedWithTheCodeOnTheScreenReceivesTheProfi
     const std::string keys = EnterCode(code);
     GameRun linked = b.Run(keys, Online(b, "b.json"));
     ASSERT_EQ(linked.Status, 0) << linked.Errors;
-    EXPECT_EQ(Values(linked, "link", "ok"), std::vector<std::string>{"true"});
-    EXPECT_EQ(Values(linked, "signin", "ok"), (std::vector<std::string>{"true", "true"}))
+    EXPECT_EQ(linked.Values("link", "ok"), std::vector<std::string>{"true"});
+    EXPECT_EQ(linked.Values("signin", "ok"), (std::vector<std::string>{"true", "true"}))
         << "a new player first, then A's player with the linked token";
     ASSERT_FALSE(linked.All("load").empty());
-    EXPECT_EQ(Values(linked, "load", "source").back(), "cloud") << "A played longer: its profile wins";
+    EXPECT_EQ(linked.Values("load", "source").back(), "cloud") << "A played longer: its profile wins";
     EXPECT_EQ(TokenOf(b).size(), 64u);
     EXPECT_NE(TokenOf(b), TokenOf(a)) << "each device its own token";
-    nlohmann::json profileA = Dumped(a.Dir() / "a.json"), profileB = Dumped(b.Dir() / "b.json");
+    nlohmann::json profileA = ReadJsonFile(a.Dir() / "a.json"), profileB = ReadJsonFile(b.Dir() / "b.json");
     ASSERT_TRUE(profileB.is_object());
     EXPECT_GE(profileB["PlayTimeSeconds"].get<float>(), profileA["PlayTimeSeconds"].get<float>());
     profileA.erase("PlayTimeSeconds");
     profileB.erase("PlayTimeSeconds");
     EXPECT_EQ(profileB, profileA);
 
-
     GameRunner c;
     GameRun reused = c.Run(keys, Online(c, "c.json"));
     ASSERT_EQ(reused.Status, 0) << reused.Errors;
-    EXPECT_EQ(Values(reused, "link", "ok"), std::vector<std::string>{"false"}) << "a code is used once";
-    EXPECT_EQ(Values(reused, "signin", "ok"), std::vector<std::string>{"true"}) << "C stays its own player";
+    EXPECT_EQ(reused.Values("link", "ok"), std::vector<std::string>{"false"}) << "a code is used once";
+    EXPECT_EQ(reused.Values("signin", "ok"), std::vector<std::string>{"true"}) << "C stays its own player";
 }
 
 // The server goes away after the sign-in: the run and its saves go on, every change lands in the
@@ -225,19 +201,19 @@ TEST_F(ServerPlayTest, AServerLostDuringPlayLeavesTheChangesInTheLocalFileForThe
     server->Kill(SIGKILL);
     GameRun lost = device.Finish(run);
     ASSERT_EQ(lost.Status, 0) << lost.Errors;
-    EXPECT_EQ(Values(lost, "signin", "ok"), std::vector<std::string>{"true"});
+    EXPECT_EQ(lost.Values("signin", "ok"), std::vector<std::string>{"true"});
     ASSERT_EQ(lost.All("death").size(), 1u) << "play goes on";
-    for (const std::string& ok : Values(lost, "commit", "ok")) EXPECT_EQ(ok, "false");
-    const std::vector<std::string> targets = Values(lost, "save", "target");
+    for (const std::string& ok : lost.Values("commit", "ok")) EXPECT_EQ(ok, "false");
+    const std::vector<std::string> targets = lost.Values("save", "target");
     EXPECT_NE(std::ranges::find(targets, "file"), targets.end()) << "the death's and the quit's saves";
-    const nlohmann::json played = Dumped(device.Dir() / "lost.json");
+    const nlohmann::json played = ReadJsonFile(device.Dir() / "lost.json");
     ASSERT_TRUE(played.is_object());
 
     server->Start();
     GameRun back = device.Run("on load\n1.0 quit\n", Online(device, "back.json"));
     ASSERT_EQ(back.Status, 0) << back.Errors;
-    EXPECT_EQ(Values(back, "signin", "ok"), std::vector<std::string>{"true"});
-    EXPECT_EQ(Values(back, "load", "source"), std::vector<std::string>{"file"});
+    EXPECT_EQ(back.Values("signin", "ok"), std::vector<std::string>{"true"});
+    EXPECT_EQ(back.Values("load", "source"), std::vector<std::string>{"file"});
     nlohmann::json stored = Stored(device);
     ASSERT_TRUE(stored.is_object());
     EXPECT_EQ(stored["BestTime"], played["BestTime"]);
@@ -246,24 +222,25 @@ TEST_F(ServerPlayTest, AServerLostDuringPlayLeavesTheChangesInTheLocalFileForThe
 
 TEST_F(ServerPlayTest, AServerOutOfReachLeavesPlayOnTheLocalFileUntilTheNextSignIn) {
     GameRunner device;
-    const std::vector<std::string> closed = {"--services", "http://127.0.0.1:" + std::to_string(ClosedPort()),
+    const std::vector<std::string> closed = {"--services", "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()),
                                              "--dump-profile", (device.Dir() / "offline.json").string()};
     GameRun offline = device.Run(
-        "on load\n0.5 press Canvas/Main/Play\non death\n1.5 press Canvas/DeathButtons/Menu\non scene\n1.0 quit\n", closed);
+        "on load\n0.5 press Canvas/Main/Play\non death\n1.5 press Canvas/DeathButtons/Menu\non scene\n1.0 quit\n",
+        closed);
     ASSERT_EQ(offline.Status, 0) << offline.Errors;
-    EXPECT_EQ(Values(offline, "signin", "ok"), std::vector<std::string>{"false"});
+    EXPECT_EQ(offline.Values("signin", "ok"), std::vector<std::string>{"false"});
     ASSERT_EQ(offline.All("death").size(), 1u);
-    for (const std::string& target : Values(offline, "save", "target")) EXPECT_EQ(target, "file");
+    for (const std::string& target : offline.Values("save", "target")) EXPECT_EQ(target, "file");
     EXPECT_TRUE(fs::exists(device.Dir() / "data" / (std::string(SaveName) + ".dat")));
     EXPECT_FALSE(fs::exists(device.Dir() / "data" / "services-token"));
-    const nlohmann::json played = Dumped(device.Dir() / "offline.json");
+    const nlohmann::json played = ReadJsonFile(device.Dir() / "offline.json");
     ASSERT_TRUE(played.is_object());
     EXPECT_GT(played["BestTime"].get<float>(), 0);
 
     GameRun back = device.Run("on load\n1.0 quit\n", Online(device, "back.json"));
     ASSERT_EQ(back.Status, 0) << back.Errors;
-    EXPECT_EQ(Values(back, "signin", "ok"), std::vector<std::string>{"true"});
-    EXPECT_EQ(Values(back, "load", "source"), std::vector<std::string>{"file"}) << "reconciled: the local file wins";
+    EXPECT_EQ(back.Values("signin", "ok"), std::vector<std::string>{"true"});
+    EXPECT_EQ(back.Values("load", "source"), std::vector<std::string>{"file"}) << "reconciled: the local file wins";
     nlohmann::json stored = Stored(device);
     ASSERT_TRUE(stored.is_object());
     EXPECT_EQ(stored["BestTime"], played["BestTime"]) << "the change made out of reach reached the server";
@@ -276,7 +253,8 @@ TEST(ServicesOptionTest, OnlyHttpHostAndPortNameAServer) {
                                   "http://host:80/v1", "https://host:80", "http://a/b:80", "host:80"}) {
         EXPECT_EQ(device.Run("", {"--services", bad, "--frames", "1"}).Status, 2) << bad;
     }
-    GameRun good = device.Run("", {"--services", "http://127.0.0.1:" + std::to_string(ClosedPort()), "--frames", "30"});
+    GameRun good =
+        device.Run("", {"--services", "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()), "--frames", "30"});
     EXPECT_EQ(good.Status, 0) << good.Errors;
 }
 

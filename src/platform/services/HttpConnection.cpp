@@ -4,7 +4,7 @@
 
 #include <httplib.h>
 
-#include <cstdio>
+#include "platform/trace/Log.h"
 
 namespace hd {
 namespace {
@@ -17,10 +17,9 @@ constexpr auto FirstBackoff = std::chrono::milliseconds(200);
 constexpr int TooManyRequests = 429;
 constexpr int Unavailable = 503;
 
-bool WorthRetrying(int status) { return status == TooManyRequests || status == Unavailable; }
-
-// The log names the request, never its headers (the token).
-void LogLine(const std::string& line) { std::fprintf(stderr, "services: %s\n", line.c_str()); }
+bool WorthRetrying(int status) {
+    return status == TooManyRequests || status == Unavailable;
+}
 
 }  // namespace
 
@@ -34,7 +33,9 @@ HttpConnection::HttpConnection(const std::string& url, Pause pause)
 
 HttpConnection::~HttpConnection() = default;
 
-HttpAnswer HttpConnection::Get(const std::string& path) { return Send("GET", path, nullptr, Resend::Safe); }
+HttpAnswer HttpConnection::Get(const std::string& path) {
+    return Send("GET", path, nullptr, Resend::Safe);
+}
 
 HttpAnswer HttpConnection::Post(const std::string& path, const nlohmann::json& body, Resend resend) {
     return Send("POST", path, &body, resend);
@@ -53,7 +54,8 @@ HttpAnswer HttpConnection::Send(const std::string& method, const std::string& pa
         if (!again || attempt == MaxAttempts || !pause_(backoff)) break;
         backoff *= 2;
     }
-    if (answer.Status == 0) LogLine(method + " " + url_ + path + ": no answer from the server");
+    if (answer.Status == 0)
+        Log::Error(std::string("services: ") + method + " " + url_ + path + ": no answer from the server");
     return answer;
 }
 
@@ -61,8 +63,8 @@ HttpAnswer HttpConnection::Once(const std::string& method, const std::string& pa
                                 bool& unsent) {
     httplib::Headers headers;
     if (!token_.empty()) headers.emplace("Authorization", "Bearer " + token_);
-    httplib::Result result = body ? client_->Post(path, headers, body->dump(), "application/json")
-                                  : client_->Get(path, headers);
+    httplib::Result result =
+        body ? client_->Post(path, headers, body->dump(), "application/json") : client_->Get(path, headers);
     HttpAnswer answer;
     if (!result) {
         unsent = result.error() == httplib::Error::Connection;
@@ -74,7 +76,8 @@ HttpAnswer HttpConnection::Once(const std::string& method, const std::string& pa
     if (!answer.Ok()) {
         auto error = answer.Body.find("error");
         std::string reason = error != answer.Body.end() && error->is_string() ? error->get<std::string>() : "";
-        LogLine(method + " " + path + ": " + std::to_string(answer.Status) + (reason.empty() ? "" : " " + reason));
+        Log::Error(std::string("services: ") + method + " " + path + ": " + std::to_string(answer.Status) +
+                   (reason.empty() ? "" : " " + reason));
     }
     return answer;
 }

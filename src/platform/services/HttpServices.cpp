@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <utility>
 
 #include "platform/services/Base64.h"
 #include "platform/services/HttpConnection.h"
 #include "platform/services/WorkedAnswer.h"
+#include "platform/trace/Log.h"
 #include "platform/trace/Trace.h"
 
 namespace hd {
@@ -26,8 +26,6 @@ constexpr std::size_t MaxBoardRows = 100;
 using json = nlohmann::json;
 using GameAnswer = std::pair<RequestStatus, SavedGame>;
 using DataAnswer = std::pair<RequestStatus, std::vector<uint8_t>>;
-
-void LogLine(const std::string& line) { std::fprintf(stderr, "services: %s\n", line.c_str()); }
 
 std::optional<int64_t> Integer(const json& body, const char* field) {
     auto it = body.find(field);
@@ -54,7 +52,7 @@ std::optional<SavedGame> GameFrom(const json& body, const std::string& name, boo
     std::optional<int64_t> version = Integer(body, "version");
     std::optional<double> played = Seconds(body, "played_seconds");
     if (!version || *version < 0 || !played) {
-        LogLine("the server's answer for saved game '" + name + "' lacks its version or played time");
+        Log::Error("services: the server's answer for saved game '" + name + "' lacks its version or played time");
         return std::nullopt;
     }
     return SavedGame{name, *played, *version, open};
@@ -116,8 +114,7 @@ bool SignIn(HttpConnection& connection, const TokenFile& tokenFile) {
 }
 
 bool IsLinkCode(const std::string& code) {
-    return code.size() == LinkCodeDigits &&
-           std::ranges::all_of(code, [](char c) { return c >= '0' && c <= '9'; });
+    return code.size() == LinkCodeDigits && std::ranges::all_of(code, [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Asked without the token: the code names the player. The device keeps its own token if refused.
@@ -172,7 +169,8 @@ void HttpServices::Authenticate(std::function<void(bool ok)> done) {
         if (ok) *signedIn = true;
         if (done) done(ok);
     };
-    Ask<bool>(false, [&token = token_](HttpConnection& c) { return SignIn(c, token); }, std::move(signedIn));
+    Ask<bool>(
+        false, [&token = token_](HttpConnection& c) { return SignIn(c, token); }, std::move(signedIn));
 }
 
 void HttpServices::ReportAchievement(const std::string& id, double percent, std::function<void(bool ok)> done) {
@@ -199,7 +197,9 @@ void HttpServices::ReportScore(const std::string& board, int64_t score, std::fun
     if (!IsSignedIn() || !HasBoard(board)) return Answer(std::move(done), false);
     Ask<bool>(
         false,
-        [board, score](HttpConnection& c) { return c.Post("/v1/boards/" + board + "/scores", {{"score", score}}).Ok(); },
+        [board, score](HttpConnection& c) {
+            return c.Post("/v1/boards/" + board + "/scores", {{"score", score}}).Ok();
+        },
         std::move(done));
 }
 
@@ -212,7 +212,8 @@ void HttpServices::ShowScreen(Screen screen) {
         read = [board = FirstBoard(), box = shown_](HttpConnection& c) {
             HttpAnswer answer = c.Get("/v1/boards/" + board);
             std::optional<BoardView> view = answer.Ok() ? BoardFrom(answer.Body) : std::nullopt;
-            if (answer.Ok() && !view) LogLine("the server's board '" + board + "' is not one; the screen keeps the last");
+            if (answer.Ok() && !view)
+                Log::Error("services: the server's board '" + board + "' is not one; the screen keeps the last");
             if (!view) return false;
             std::lock_guard lock(box->Mutex);
             box->Board = std::move(*view);
@@ -244,7 +245,9 @@ void HttpServices::OpenSavedGame(const std::string& name, DataSource, ConflictPo
             if (!game) return {RequestStatus::Failure, SavedGame{name}};
             return {RequestStatus::Success, *game};
         },
-        [done = std::move(done)](GameAnswer a) { if (done) done(a.first, std::move(a.second)); });
+        [done = std::move(done)](GameAnswer a) {
+            if (done) done(a.first, std::move(a.second));
+        });
 }
 
 void HttpServices::ReadSavedGame(const SavedGame& game, std::function<void(RequestStatus, std::vector<uint8_t>)> done) {
@@ -259,29 +262,36 @@ void HttpServices::ReadSavedGame(const SavedGame& game, std::function<void(Reque
             std::optional<std::string> text = String(answer.Body, "data");
             std::optional<std::vector<uint8_t>> data = text ? DecodeBase64(*text) : std::nullopt;
             if (!data) {
-                LogLine("the server's data of saved game '" + name + "' is not base64; it is not read");
+                Log::Error("services: the server's data of saved game '" + name + "' is not base64; it is not read");
                 return {RequestStatus::Failure, {}};
             }
             return {RequestStatus::Success, std::move(*data)};
         },
-        [done = std::move(done)](DataAnswer a) { if (done) done(a.first, std::move(a.second)); });
+        [done = std::move(done)](DataAnswer a) {
+            if (done) done(a.first, std::move(a.second));
+        });
 }
 
 void HttpServices::CommitSavedGame(const SavedGame& game, const SavedGameUpdate& update, std::vector<uint8_t> data,
                                    std::function<void(RequestStatus, SavedGame)> done) {
     if (!CanUseSavedGames() || !game.Open) return Answer(std::move(done), RequestStatus::Failure, game);
-    json body = {{"opened_version", game.Version}, {"played_seconds", update.PlayedSeconds}, {"data", EncodeBase64(data)}};
+    json body = {
+        {"opened_version", game.Version}, {"played_seconds", update.PlayedSeconds}, {"data", EncodeBase64(data)}};
     Ask<GameAnswer>(
         {RequestStatus::Failure, game},
         [game, body = std::move(body)](HttpConnection& c) -> GameAnswer {
-            HttpAnswer answer = c.Post("/v1/saves/" + game.Name + "/commits", body, HttpConnection::Resend::OnlyIfUnsent);
+            HttpAnswer answer =
+                c.Post("/v1/saves/" + game.Name + "/commits", body, HttpConnection::Resend::OnlyIfUnsent);
             auto stood = answer.Body.find("stood");
-            if (!answer.Ok() || stood == answer.Body.end() || !stood->is_boolean()) return {RequestStatus::Failure, game};
+            if (!answer.Ok() || stood == answer.Body.end() || !stood->is_boolean())
+                return {RequestStatus::Failure, game};
             std::optional<SavedGame> standing = GameFrom(answer.Body, game.Name, false);
             if (!standing) return {RequestStatus::Failure, game};
             return {stood->get<bool>() ? RequestStatus::Success : RequestStatus::Superseded, *standing};
         },
-        [done = std::move(done)](GameAnswer a) { if (done) done(a.first, std::move(a.second)); });
+        [done = std::move(done)](GameAnswer a) {
+            if (done) done(a.first, std::move(a.second));
+        });
 }
 
 void HttpServices::RequestLinkCode() {
@@ -343,7 +353,8 @@ std::vector<AchievementState> HttpServices::Achievements() const {
 BoardView HttpServices::Board(int limit) const {
     std::lock_guard lock(shown_->Mutex);
     BoardView view = shown_->Board;
-    if (limit >= 0 && view.Top.size() > static_cast<std::size_t>(limit)) view.Top.resize(static_cast<std::size_t>(limit));
+    if (limit >= 0 && view.Top.size() > static_cast<std::size_t>(limit))
+        view.Top.resize(static_cast<std::size_t>(limit));
     return view;
 }
 

@@ -196,7 +196,9 @@ void ServicesOverlay::BuildLeaderboard(SceneObject& panel) {
         AddText(none, "No times yet: play a run!", 46, Palette::Cream);
         return;
     }
-    auto isMine = [&](const BoardPlace& p) { return board.Mine && p.Player == board.Mine->Player && p.Score == board.Mine->Score; };
+    auto isMine = [&](const BoardPlace& p) {
+        return board.Mine && p.Player == board.Mine->Player && p.Score == board.Mine->Score;
+    };
     bool mineShown = std::ranges::any_of(board.Top, isMine);
     if (board.Mine && !mineShown && board.Top.size() >= static_cast<std::size_t>(ShownScores)) board.Top.pop_back();
     float y = -170;

@@ -6,8 +6,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <fstream>
+
+#include "platform/trace/Log.h"
 
 namespace hd {
 namespace {
@@ -16,8 +17,6 @@ constexpr std::size_t TokenDigits = 64;
 // Anything longer than a token and its line end is not one.
 constexpr std::streamsize ReadLimit = 128;
 constexpr mode_t OwnerOnly = 0600;
-
-void LogLine(const std::string& line) { std::fprintf(stderr, "services: %s\n", line.c_str()); }
 
 bool WriteAll(int fd, const std::string& text) {
     std::size_t done = 0;
@@ -53,7 +52,8 @@ bool TokenFile::Write(const std::string& token) const {
     ::unlink(temporary.c_str());
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, OwnerOnly);
     if (fd < 0) {
-        LogLine("cannot write the token file '" + temporary + "'; the next start signs in as a new player");
+        Log::Error("services: cannot write the token file '" + temporary +
+                   "'; the next start signs in as a new player");
         return false;
     }
     bool ok = WriteAll(fd, token + "\n") && ::fsync(fd) == 0;
@@ -61,14 +61,14 @@ bool TokenFile::Write(const std::string& token) const {
     ok = ok && std::rename(temporary.c_str(), path_.c_str()) == 0;
     if (!ok) {
         ::unlink(temporary.c_str());
-        LogLine("cannot write the token file '" + path_ + "'; the next start signs in as a new player");
+        Log::Error("services: cannot write the token file '" + path_ + "'; the next start signs in as a new player");
     }
     return ok;
 }
 
 void TokenFile::SetAside(const std::string& why) const {
     const std::string aside = path_ + ".refused";
-    LogLine("the token file '" + path_ + "' is set aside as '" + aside + "': " + why);
+    Log::Error("services: the token file '" + path_ + "' is set aside as '" + aside + "': " + why);
     if (std::rename(path_.c_str(), aside.c_str()) != 0) ::unlink(path_.c_str());
 }
 

@@ -27,7 +27,10 @@ std::shared_ptr<AnswerSlot<Result>> PostWorked(CompletionQueue& queue, double la
                                                std::function<void(Result)> done) {
     auto slot = std::make_shared<AnswerSlot<Result>>(std::move(failed));
     queue.Post(
-        latency, [slot, done = std::move(done)] { if (done) done(std::move(slot->Value)); },
+        latency,
+        [slot, done = std::move(done)] {
+            if (done) done(std::move(slot->Value));
+        },
         [slot] { return slot->Ready.load(std::memory_order_acquire); });
     return slot;
 }

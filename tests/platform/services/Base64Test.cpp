@@ -21,7 +21,8 @@ TEST(Base64Test, EveryByteAndEveryPaddingRoundTripsAndMatchesTheStandardAlphabet
 }
 
 TEST(Base64Test, TextThatIsNotPaddedStandardBase64IsRefused) {
-    for (const std::string& bad : std::vector<std::string>{"Zg", "Zg=", "Z===", "Zg==Zg==", "Zm9-", "Zm9_", "Zm 9", "=Zm9", "Zm=v", std::string("Zm\0v", 4)}) {
+    for (const std::string& bad : std::vector<std::string>{"Zg", "Zg=", "Z===", "Zg==Zg==", "Zm9-", "Zm9_", "Zm 9",
+                                                           "=Zm9", "Zm=v", std::string("Zm\0v", 4)}) {
         EXPECT_FALSE(DecodeBase64(bad)) << bad;
     }
 }

@@ -1,8 +1,6 @@
 // The HTTP provider against the real server on a throw-away PostgreSQL: the token file, the
 // statuses of commits that stood or lost, the board of many players, a server out of reach.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +10,7 @@
 #include <optional>
 #include <tuple>
 
+#include "ClosedPort.h"
 #include "PostgresServer.h"
 #include "ServicesProcess.h"
 #include "platform/services/HttpServices.h"
@@ -31,19 +30,6 @@ constexpr const char* Save = "HarrowduskSaveTest4";
 std::string ReadText(const fs::path& file) {
     std::ifstream in(file);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// A loopback port that nothing listens on: bound, then let go.
-int ClosedPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
 }
 
 class HttpServicesTest : public ::testing::Test {
@@ -92,20 +78,25 @@ protected:
     std::tuple<RequestStatus, SavedGame> Open(HttpServices& s) {
         std::tuple<RequestStatus, SavedGame> answer{RequestStatus::Failure, {}};
         s.OpenSavedGame(Save, DataSource::CacheOrNetwork, ConflictPolicy::LongestPlayedTime,
-                        [&](RequestStatus st, SavedGame g) { answer = {st, g}; });
+                        [&](RequestStatus st, SavedGame g) {
+                            answer = {st, g};
+                        });
         queue.DeliverAll();
         return answer;
     }
     Bytes Read(HttpServices& s, const SavedGame& game) {
         Bytes data;
-        s.ReadSavedGame(game, [&](RequestStatus st, Bytes d) { if (st == RequestStatus::Success) data = std::move(d); });
+        s.ReadSavedGame(game, [&](RequestStatus st, Bytes d) {
+            if (st == RequestStatus::Success) data = std::move(d);
+        });
         queue.DeliverAll();
         return data;
     }
     std::tuple<RequestStatus, SavedGame> Commit(HttpServices& s, const SavedGame& game, double played, Bytes data) {
         std::tuple<RequestStatus, SavedGame> answer{RequestStatus::Failure, {}};
-        s.CommitSavedGame(game, SavedGameUpdate{played}, std::move(data),
-                          [&](RequestStatus st, SavedGame g) { answer = {st, g}; });
+        s.CommitSavedGame(game, SavedGameUpdate{played}, std::move(data), [&](RequestStatus st, SavedGame g) {
+            answer = {st, g};
+        });
         queue.DeliverAll();
         return answer;
     }
@@ -133,7 +124,7 @@ TEST_F(HttpServicesTest, TheFirstSignInKeepsAnOwnerOnlyTokenThatLaterStartsSignI
     EXPECT_FALSE(first.IsSignedIn());
     ASSERT_TRUE(SignIn(first));
     EXPECT_TRUE(first.IsSignedIn());
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat((dir / "token").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     const std::string token = ReadText(dir / "token");
@@ -233,7 +224,7 @@ TEST_F(HttpServicesTest, TheBoardShowsEveryPlayersBestInOrderAndTheOwnRank) {
 // As with the local provider offline: the sign-in fails, so the game keeps every change in its
 // local file; nothing else is asked of a server that is not there.
 TEST_F(HttpServicesTest, AServerOutOfReachFailsTheSignInAndEveryRequest) {
-    HttpServices& device = Device("token", ClosedPort());
+    HttpServices& device = Device("token", ClosedLoopbackPort());
     EXPECT_FALSE(SignIn(device));
     EXPECT_FALSE(device.IsSignedIn());
     EXPECT_FALSE(fs::exists(dir / "token"));
