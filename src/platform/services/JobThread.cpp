@@ -36,7 +36,7 @@ void JobThread::Run() {
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }
-        if (job.Work && !Stopping()) job.Work();
+        if (job.Work) job.Work();
         if (job.Done) job.Done();
     }
 }

@@ -1,5 +1,6 @@
 // A thread of its own that runs jobs one at a time in the order they came, for work that must not
-// hold up a frame. Stopping, it answers what is left without doing it.
+// hold up a frame. Stopping, it gives each job left one try, with no waits, so that closing the
+// game still hands over its last saves but never waits out a retry.
 #pragma once
 
 #include <atomic>
@@ -14,20 +15,20 @@ namespace hd {
 
 class JobThread {
 public:
-    // `Done` runs once on the thread, after `Work` or instead of it when stopping.
+    // Both run once on the thread, `Done` after `Work`.
     struct Job {
         std::function<void()> Work;
         std::function<void()> Done;
     };
 
     JobThread();
-    // Lets the job under way end (its waits cut short), answers the rest and joins.
+    // Cuts the waits short, runs what is queued and joins.
     ~JobThread();
     JobThread(const JobThread&) = delete;
     JobThread& operator=(const JobThread&) = delete;
 
     void Queue(Job job);
-    // For a job: waits `pause`, or less when the thread is stopping; false when it is.
+    // For a job: waits `pause`, or not at all once the thread is stopping; false when it is.
     bool Pause(std::chrono::milliseconds pause);
     bool Stopping() const { return stopping_.load(std::memory_order_acquire); }
 
