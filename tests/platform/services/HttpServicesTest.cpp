@@ -13,8 +13,11 @@
 #include "ClosedPort.h"
 #include "PostgresServer.h"
 #include "ServicesProcess.h"
+#include "platform/scene/World.h"
 #include "platform/services/HttpServices.h"
+#include "platform/services/ServicesOverlay.h"
 #include "platform/services/TokenFile.h"
+#include "platform/ui/Text.h"
 
 namespace hd {
 namespace {
@@ -219,6 +222,52 @@ TEST_F(HttpServicesTest, TheBoardShowsEveryPlayersBestInOrderAndTheOwnRank) {
     EXPECT_EQ(ours, (std::vector<int64_t>{3000, 2000, 1000}));
     EXPECT_EQ(mineRank, board.Mine->Rank);
     EXPECT_GT(board.Mine->Player, 0);
+}
+
+// The screen over a world: every player's row names them, and a player below the rows shown
+// takes the last one with their own rank.
+TEST_F(HttpServicesTest, TheBoardScreenNamesThePlayersAndShowsARankBelowTheTop) {
+    constexpr int Ahead = 11;
+    for (int i = 0; i < Ahead; ++i) {
+        HttpServices& other = Device("ahead" + std::to_string(i));
+        ASSERT_TRUE(SignIn(other));
+        ASSERT_TRUE(PostScore(other, 900000 + i));
+    }
+    HttpServices& me = Device("me");
+    ASSERT_TRUE(SignIn(me));
+    ASSERT_TRUE(PostScore(me, 5));
+
+    World world;
+    ServicesOverlay overlay(world, me);
+    world.AddSystem(&overlay);
+    world.AddSystem(&queue);
+    auto text = [&](const std::string& path) {
+        SceneObject* o = world.Find("Services/Panel/" + path);
+        Text* t = o ? o->Get<Text>() : nullptr;
+        return t ? t->Value() : "<none at " + path + ">";
+    };
+    me.ShowLeaderboardsScreen();
+    queue.DeliverAll();
+    world.Frame(1.0 / 60);
+    world.Frame(1.0 / 60);
+    ASSERT_TRUE(overlay.IsOpen());
+    const BoardView board = me.Board(Ahead + 1);
+    ASSERT_TRUE(board.Mine);
+    EXPECT_NE(text("Rank 1").find("Player " + std::to_string(board.Top[0].Player) + "   90,001.0 s"), std::string::npos)
+        << text("Rank 1");
+    EXPECT_NE(text("Rank 9").find("9.   Player"), std::string::npos) << text("Rank 9");
+    EXPECT_EQ(world.Find("Services/Panel/Rank 10"), nullptr) << "the last row is the player's own";
+    const std::string mine = text("Your Rank");
+    EXPECT_NE(
+        mine.find(std::to_string(board.Mine->Rank) + ".   Player " + std::to_string(board.Mine->Player) + "   0.5 s"),
+        std::string::npos)
+        << mine;
+    EXPECT_NE(mine.find("your best"), std::string::npos) << mine;
+    EXPECT_GE(board.Mine->Rank, Ahead + 1);
+    overlay.Close();
+    world.Frame(1.0 / 60);
+    world.RemoveSystem(&overlay);
+    world.RemoveSystem(&queue);
 }
 
 // As with the local provider offline: the sign-in fails, so the game keeps every change in its
