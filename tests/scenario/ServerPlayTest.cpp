@@ -175,6 +175,10 @@ TEST_F(ServerPlayTest, ASecondDeviceLinkedWithTheCodeOnTheScreenReceivesTheProfi
     EXPECT_EQ(linked.Values("load", "source").back(), "cloud") << "A played longer: its profile wins";
     EXPECT_EQ(TokenOf(b).size(), 64u);
     EXPECT_NE(TokenOf(b), TokenOf(a)) << "each device its own token";
+    ASSERT_FALSE(linked.All("board").empty());
+    EXPECT_EQ(linked.All("board").back()["scores"], nlohmann::json::array({shown.All("score").at(0)["score"]}))
+        << "the board of the screen that signed in again, as A's player";
+    EXPECT_EQ(linked.All("board").back()["rank"], 1);
     nlohmann::json profileA = ReadJsonFile(a.Dir() / "a.json"), profileB = ReadJsonFile(b.Dir() / "b.json");
     ASSERT_TRUE(profileB.is_object());
     EXPECT_GE(profileB["PlayTimeSeconds"].get<float>(), profileA["PlayTimeSeconds"].get<float>());

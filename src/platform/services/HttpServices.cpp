@@ -206,7 +206,7 @@ void HttpServices::ReportScore(const std::string& board, int64_t score, std::fun
 // Answered like a request, with nobody told, so that the queue shows the reading as pending.
 void HttpServices::ShowScreen(Screen screen) {
     requestedScreen_ = screen;
-    if (!IsSignedIn()) return;
+    // Asked even when signed out: a sign-in asked just before goes first on the thread.
     std::function<bool(HttpConnection&)> read;
     if (screen == Screen::Leaderboards) {
         read = [board = FirstBoard(), box = shown_](HttpConnection& c) {
