@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <string_view>
 
 namespace hd {
 namespace {
@@ -36,6 +37,25 @@ bool ParseSize(const std::string& text, int& w, int& h) {
            w >= MinWindowSide && h >= MinWindowSide && w <= MaxWindowWidth && h <= MaxWindowHeight;
 }
 
+#ifdef __EMSCRIPTEN__
+// The browser build has no HTTP provider yet: `http://` is refused as any unknown value is.
+bool IsServerUrl(const std::string&) { return false; }
+#else
+// http://HOST:PORT and nothing more: the provider adds the paths.
+bool IsServerUrl(const std::string& text) {
+    constexpr std::string_view Scheme = "http://";
+    constexpr int MaxPort = 65535;
+    if (!text.starts_with(Scheme)) return false;
+    std::string rest = text.substr(Scheme.size());
+    auto colon = rest.rfind(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    std::string host = rest.substr(0, colon);
+    if (host.find_first_of("/?#@ ") != std::string::npos) return false;
+    int port = 0;
+    return ParseInt(rest.substr(colon + 1), port) && port > 0 && port <= MaxPort;
+}
+#endif
+
 using ValueSetter = std::function<bool(Options&, const std::string&)>;
 
 const std::map<std::string, ValueSetter>& ValueOptions() {
@@ -44,7 +64,8 @@ const std::map<std::string, ValueSetter>& ValueOptions() {
         {"--services",
          [](Options& o, const std::string& v) {
              o.OfflineServices = v == "offline";
-             return v == "local" || v == "offline";
+             o.ServicesUrl = IsServerUrl(v) ? v : "";
+             return v == "local" || v == "offline" || !o.ServicesUrl.empty();
          }},
         {"--services-db", [](Options& o, const std::string& v) { return !(o.ServicesDb = v).empty(); }},
         {"--services-latency",
@@ -109,7 +130,8 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
 std::string UsageText() {
     return "usage: harrowdusk [options]\n"
            "  --data-dir DIR            persistent data folder\n"
-           "  --services local|offline  game services: the local provider, or every sign-in fails\n"
+           "  --services local|offline|http://HOST:PORT\n"
+           "                            game services: the local provider, every sign-in fails, or a server\n"
            "  --services-db FILE        the local provider's store (default DIR/services.sqlite)\n"
            "  --services-latency S      delay of each game-services completion (default 0.2)\n"
            "  --headless                no window and no audio device\n"

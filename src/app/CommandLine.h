@@ -11,6 +11,7 @@ namespace hd {
 struct Options {
     std::string DataDir;  // empty: the platform's per-user folder
     bool OfflineServices = false;
+    std::string ServicesUrl;  // empty: the local provider
     std::string ServicesDb;  // empty: DataDir/services.sqlite
     double ServicesLatency = 0.2;
     bool Headless = false;

@@ -84,7 +84,7 @@ void EmitStatsWhenDue(World& world, double& next, std::vector<float>& frameMs) {
 }
 
 // The game as the command line asks for it: always drawn (headless on a surface), the local
-// services provider.
+// services provider or a server's.
 AssemblyOptions AssemblyFor(const Options& options, const std::string& dataDir) {
     AssemblyOptions assembly;
     assembly.Seed = options.Seed ? *options.Seed : std::random_device{}();
@@ -96,8 +96,12 @@ AssemblyOptions AssemblyFor(const Options& options, const std::string& dataDir) 
     assembly.Render.Fullscreen = options.Fullscreen;
     assembly.Sound = !options.Headless && !options.Mute;
     assembly.DataFolder = dataDir;
-    std::string db = options.ServicesDb.empty() ? dataDir + "/services.sqlite" : options.ServicesDb;
-    assembly.Local = AssemblyOptions::LocalProvider{db, options.ServicesLatency, options.OfflineServices};
+    if (!options.ServicesUrl.empty()) {
+        assembly.Http = AssemblyOptions::HttpProvider{options.ServicesUrl, dataDir + "/services-token"};
+    } else {
+        std::string db = options.ServicesDb.empty() ? dataDir + "/services.sqlite" : options.ServicesDb;
+        assembly.Local = AssemblyOptions::LocalProvider{db, options.ServicesLatency, options.OfflineServices};
+    }
     assembly.Autoplay = options.Autoplay;
     return assembly;
 }

@@ -5,6 +5,8 @@
 #include "platform/audio/AudioLibrary.h"
 #include "platform/random/Random.h"
 #include "platform/render/SpriteLibrary.h"
+#include "platform/services/HttpServices.h"
+#include "platform/services/LocalScreens.h"
 #include "platform/services/LocalServices.h"
 #include "platform/services/ServicesOverlay.h"
 #include "profile/SaveAndLoad.h"
@@ -32,8 +34,17 @@ GameAssembly::GameAssembly(AssemblyOptions options) : options_(std::move(options
         services = std::make_unique<LocalServices>(local.Db, completions, local.Latency, local.Offline);
         services->SetCatalogue(AchievementCatalogue());
         services->SetBoards(BoardCatalogue());
-        overlay = std::make_unique<ServicesOverlay>(world, *services);
+        localScreens = std::make_unique<LocalScreens>(*services);
+        overlay = std::make_unique<ServicesOverlay>(world, *localScreens);
         SaveAndLoad::Services = services.get();
+#ifndef __EMSCRIPTEN__
+    } else if (options_.Http) {
+        httpServices = std::make_unique<HttpServices>(options_.Http->Url, options_.Http->TokenFile, completions);
+        httpServices->SetCatalogue(AchievementCatalogue());
+        httpServices->SetBoards(BoardCatalogue());
+        overlay = std::make_unique<ServicesOverlay>(world, *httpServices);
+        SaveAndLoad::Services = httpServices.get();
+#endif
     } else {
         SaveAndLoad::Services = options_.Provider;
     }

@@ -23,8 +23,10 @@ namespace hd {
 
 class Autoplay;
 class GameServices;
+class HttpServices;
 class LocalServices;
 class ServicesOverlay;
+class ServicesScreens;
 
 struct AssemblyOptions {
     enum class Pixels {
@@ -38,6 +40,11 @@ struct AssemblyOptions {
         double Latency = 0;
         bool Offline = false;
     };
+    // The server many players share, and where this device keeps its token.
+    struct HttpProvider {
+        std::string Url;
+        std::string TokenFile;
+    };
 
     uint64_t Seed = 1;
     double FixedDt = 0;  // every frame exactly this long; 0: as the caller measures it
@@ -45,10 +52,11 @@ struct AssemblyOptions {
     RenderOptions Render;  // with pixels; the video subsystem must be up
     bool Sound = false;    // decoded clips and an open mixer; otherwise the silent backend
     std::string DataFolder;
-    // At most one provider: one the caller keeps (the tests' fake), or the local one with the
-    // overlay that shows its screens. With neither, the keeper plays without services.
+    // At most one provider: one the caller keeps (the tests' fake), or the local or the HTTP one
+    // with the overlay that shows its screens. With none, the keeper plays without services.
     GameServices* Provider = nullptr;
     std::optional<LocalProvider> Local;
+    std::optional<HttpProvider> Http;
     std::optional<std::vector<ScriptBlock>> Script;  // screenshots need pixels
     bool Autoplay = false;
 };
@@ -72,6 +80,8 @@ public:
     UiSystem ui;
     CompletionQueue completions;
     std::unique_ptr<LocalServices> services;
+    std::unique_ptr<HttpServices> httpServices;
+    std::unique_ptr<ServicesScreens> localScreens;  // the overlay's reading of the local provider
     std::unique_ptr<ServicesOverlay> overlay;
     std::unique_ptr<ContentLibrary> content;
     std::unique_ptr<ScriptPlayer> script;

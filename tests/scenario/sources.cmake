@@ -14,3 +14,14 @@ add_executable(save_loop ${CMAKE_CURRENT_LIST_DIR}/save_loop.cpp)
 target_link_libraries(save_loop PRIVATE game)
 target_compile_definitions(scenario_tests PRIVATE HD_SAVE_LOOP="$<TARGET_FILE:save_loop>")
 add_dependencies(scenario_tests save_loop)
+
+# The HTTP provider and the real game against the real server and a throw-away PostgreSQL.
+if(HD_SERVER)
+  add_executable(server_game_tests ${CMAKE_CURRENT_LIST_DIR}/GameRun.cpp ${CMAKE_CURRENT_LIST_DIR}/ClosedPort.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ServerPlayTest.cpp ${PROJECT_SOURCE_DIR}/tests/platform/services/HttpServicesTest.cpp)
+  target_link_libraries(server_game_tests PRIVATE platform services_test_support GTest::gtest_main nlohmann_json::nlohmann_json)
+  target_include_directories(server_game_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+  target_compile_definitions(server_game_tests PRIVATE HD_GAME_BINARY="$<TARGET_FILE:harrowdusk>")
+  add_dependencies(server_game_tests harrowdusk)
+  gtest_discover_tests(server_game_tests PROPERTIES LABELS server TIMEOUT 300 DISCOVERY_TIMEOUT 60)
+endif()

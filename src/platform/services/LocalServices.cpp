@@ -3,10 +3,11 @@
 #include "platform/services/LocalServices.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <set>
 #include <utility>
+
+#include "platform/services/WorkedAnswer.h"
 
 namespace hd {
 namespace {
@@ -44,17 +45,9 @@ void LocalServices::Answer(Done done, Results... results) {
 
 template <class Result>
 void LocalServices::Ask(Result failed, std::function<Result(LocalStore&)> work, std::function<void(Result)> done) {
-    struct Slot {
-        explicit Slot(Result r) : Value(std::move(r)) {}
-        Result Value;
-        std::atomic<bool> Ready{false};
-    };
-    auto slot = std::make_shared<Slot>(std::move(failed));
+    auto slot = PostWorked<Result>(queue_, latency_, std::move(failed), std::move(done));
     worker_.Queue({[slot, work = std::move(work)](LocalStore& store) { slot->Value = work(store); },
-                   [slot] { slot->Ready.store(true, std::memory_order_release); }});
-    queue_.Post(
-        latency_, [slot, done = std::move(done)] { if (done) done(std::move(slot->Value)); },
-        [slot] { return slot->Ready.load(std::memory_order_acquire); });
+                   [slot] { slot->Finish(); }});
 }
 
 std::function<void(LocalStore&)> LocalServices::Reshow() const {

@@ -11,24 +11,10 @@
 #include "platform/services/CompletionQueue.h"
 #include "platform/services/GameServices.h"
 #include "platform/services/LocalStore.h"
+#include "platform/services/ServicesScreens.h"
 #include "platform/services/StoreWorker.h"
 
 namespace hd {
-
-struct AchievementInfo {
-    std::string Id, Title, Description;
-};
-
-struct BoardInfo {
-    std::string Id, Title;
-};
-
-struct AchievementState {
-    std::string Id, Title, Description;
-    bool Unlocked = false;
-};
-
-enum class Screen { Achievements, Leaderboards };
 
 // Requests are answered after `latency` seconds of game clock through the queue, or later when the
 // store's thread has not finished them by then; the answers keep the order of the calls. Reports need

@@ -1,17 +1,19 @@
-// The local provider's own achievements and leaderboard screens, drawn over the game.
+// The services' achievements and leaderboard screens, drawn over the game, from what the
+// provider last read.
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "platform/scene/Ref.h"
 #include "platform/scene/World.h"
-#include "platform/services/LocalServices.h"
+#include "platform/services/ServicesScreens.h"
 
 namespace hd {
 
 class ServicesOverlay : public FrameSystem {
 public:
-    ServicesOverlay(World& world, LocalServices& services) : world_(world), services_(services) {}
+    ServicesOverlay(World& world, ServicesScreens& services) : world_(world), services_(services) {}
 
     void BeforeInput() override;
     void RouteInput() override;
@@ -22,13 +24,20 @@ private:
     void Build(Screen screen);
     void BuildAchievements(SceneObject& panel);
     void BuildLeaderboard(SceneObject& panel);
+    static void EmitBoard(const BoardView& board);
+    void BuildDevices(SceneObject& panel);
+    void PressKey(const std::string& key);
+    void AddBoardRow(SceneObject& panel, const std::string& name, const BoardPlace& place, bool mine, float y);
 
     World& world_;
-    LocalServices& services_;
+    ServicesScreens& services_;
     Ref<SceneObject> root_;
     std::optional<Screen> shown_;
+    // A screen to build at the next frame: buttons never rebuild the screen under the press.
+    std::optional<Screen> next_;
+    std::string entered_;
     bool builtSignedIn_ = false;
-    // The store's data is read on its own thread; a newer reading rebuilds the screen.
+    // The provider reads its data on its own thread; a newer reading rebuilds the screen.
     uint64_t builtReadings_ = 0;
     // The frame that closes the overlay still hides its input from the game.
     bool releaseCapture_ = false;

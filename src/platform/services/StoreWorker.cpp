@@ -14,65 +14,24 @@ constexpr auto RetryPause = std::chrono::milliseconds(100);
 
 }  // namespace
 
-#ifdef __EMSCRIPTEN__
-// The browser build has one thread (a phone opening a plain address gets no cross-origin isolation),
-// and the page is the file's only user: the work is done as it is queued, its answer still delivered
-// later through the completion queue.
 StoreWorker::StoreWorker(std::string path) : store_(std::move(path)) {}
 
-StoreWorker::~StoreWorker() = default;
-
-void StoreWorker::Queue(Job job) { RunToEnd(job); }
-#else
-StoreWorker::StoreWorker(std::string path) : store_(std::move(path)), thread_([this] { Run(); }) {}
-
-StoreWorker::~StoreWorker() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
-}
-
 void StoreWorker::Queue(Job job) {
-    {
-        std::lock_guard lock(mutex_);
-        jobs_.push_back(std::move(job));
-    }
-    wake_.notify_all();
+    thread_.Queue({[this, work = std::move(job.Work)] { RunToEnd(work); }, std::move(job.Done)});
 }
 
-#endif
-
-void StoreWorker::Run() {
-    for (;;) {
-        Job job;
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-            if (jobs_.empty()) return;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
-        }
-        RunToEnd(job);
-    }
-}
-
-void StoreWorker::RunToEnd(Job& job) {
+void StoreWorker::RunToEnd(const std::function<void(LocalStore&)>& work) {
     const auto giveUp = Clock::now() + RetryTime;
     for (;;) {
         store_.TakeBusy();
-        if (job.Work) job.Work(store_);
+        if (work) work(store_);
         broken_.store(store_.Broken(), std::memory_order_release);
         if (!store_.TakeBusy()) break;
-        std::unique_lock lock(mutex_);
-        if (Clock::now() >= giveUp || wake_.wait_for(lock, RetryPause, [this] { return stopping_; })) {
+        if (Clock::now() >= giveUp || !thread_.Pause(RetryPause)) {
             store_.LogStillLocked();
             break;
         }
     }
-    if (job.Done) job.Done();
 }
 
 }  // namespace hd

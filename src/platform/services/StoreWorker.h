@@ -3,13 +3,10 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 
+#include "platform/services/JobThread.h"
 #include "platform/services/LocalStore.h"
 
 namespace hd {
@@ -24,8 +21,6 @@ public:
     };
 
     explicit StoreWorker(std::string path);
-    // Gives every queued job one more try, without waiting out a lock, and joins.
-    ~StoreWorker();
     StoreWorker(const StoreWorker&) = delete;
     StoreWorker& operator=(const StoreWorker&) = delete;
 
@@ -33,20 +28,13 @@ public:
     bool Broken() const { return broken_.load(std::memory_order_acquire); }
 
 private:
-    void Run();
-    // Runs `job` until the store is not busy or the retry time is over.
-    void RunToEnd(Job& job);
+    // Runs `work` until the store is not busy or the retry time is over.
+    void RunToEnd(const std::function<void(LocalStore&)>& work);
 
     LocalStore store_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Job> jobs_;
-    bool stopping_ = false;
     std::atomic<bool> broken_{false};
-#ifndef __EMSCRIPTEN__
-    // Last, so that it starts once everything it uses is built.
-    std::thread thread_;
-#endif
+    // Last: its thread stops, each job left having had one more try, before the store goes.
+    JobThread thread_;
 };
 
 }  // namespace hd

@@ -11,6 +11,7 @@
 
 #include "game/keeper/KeeperTestKit.h"
 #include "platform/services/CompletionQueue.h"
+#include "platform/services/LocalScreens.h"
 #include "platform/services/LocalServices.h"
 #include "platform/services/ServicesOverlay.h"
 #include "platform/ui/RectTransform.h"
@@ -31,7 +32,8 @@ protected:
         local_.emplace((t.dataDir / "services.sqlite").string(), queue_, 0.0, offline);
         local_->SetCatalogue(AchievementCatalogue());
         local_->SetBoards(BoardCatalogue());
-        overlay_.emplace(t.world, *local_);
+        screens_.emplace(*local_);
+        overlay_.emplace(t.world, *screens_);
         t.world.AddSystem(&*overlay_);
         t.world.AddSystem(&queue_);
         SaveAndLoad::Services = &*local_;
@@ -64,6 +66,7 @@ protected:
     TestWorld t;
     CompletionQueue queue_;
     std::optional<LocalServices> local_;
+    std::optional<LocalScreens> screens_;
     std::optional<ServicesOverlay> overlay_;
 };
 
