@@ -8,5 +8,4 @@ target_sources(platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/LocalScreens.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JobThread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Base64.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/TokenFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ServicesOverlay.cpp)
