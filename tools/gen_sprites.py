@@ -1673,7 +1673,7 @@ def coin_face(s, x, y, r, bright, edge, emboss, mark):
     """A coin of outer radius r: a thick dark rim, a domed face, an embossed mark naming its value
     (dot, diamond or star) and a fixed white glint."""
     circle(s, x, y, r, COIN_INK, shade=False, ink=None)
-    s.el("circle", cx=float(x), cy=float(y), r=r * 0.85,
+    s.el("circle", cx=float(x), cy=float(y), r=r * 0.75,
          fill=s.radial([(0, bright), (0.7, mix(bright, edge, 0.35)), (1, edge)], cx=0.4, cy=0.36, r=0.7))
     s.el("circle", cx=float(x), cy=float(y), r=r * 0.64, fill="none", stroke=emboss, stroke_width=r * 0.08)
     if mark == "dot":
