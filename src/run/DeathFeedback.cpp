@@ -26,8 +26,9 @@ void DeathFeedback::FrameUpdate() {
 }
 
 void DeathFeedback::Struck() {
-    // A first run has no time to beat: its best is simply its own.
-    if (NewBest) NewBest->SetActive(bestAtStart_ > 0 && Run->SurvivalTime() > bestAtStart_);
+    // The death has already raised the profile's best if the run beat it. A first run has no
+    // time to beat: its best is simply its own.
+    if (NewBest) NewBest->SetActive(bestAtStart_ > 0 && SaveAndLoad::SaL->BestTime > bestAtStart_);
     if (SaveAndLoad::SaL->PlaySound && Run->SoundEffects && DeathSound) Run->SoundEffects->PlayOneShot(DeathSound);
     StartSequence(Fading());
 }
