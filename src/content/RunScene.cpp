@@ -238,10 +238,11 @@ void BuildDeathFeedback(World& world, SceneObject& canvas, SceneObject& player, 
     SceneObject& flash = FullWidget(world, canvas, "Death Flash");
     Image& white = AddImage(flash, "", false, {1, 0.96f, 0.9f, 0});
     white.RaycastTarget = false;
-    SceneObject& newBest = Widget(world, *p.DeathStats, "New Best", {0.5f, 1}, {0, 0}, {380, 80});
-    AddImage(newBest, "panel", true, Palette::Gold).RaycastTarget = false;
+    // On the panel's top-right corner, clear of the centred lines however long they grow.
+    SceneObject& newBest = Widget(world, *p.DeathStats, "New Best", {1, 1}, {-120, -4}, {220, 64});
+    AddImage(newBest, "button_normal", true).RaycastTarget = false;
     SceneObject& line = FullWidget(world, newBest, "Text");
-    AddText(line, "<b>New best!</b>", 50, Palette::Ink);
+    AddText(line, "<b>New best!</b>", 36, Palette::Ink);
 
     DeathFeedback& feedback = world.Create("Death Feedback").Add<DeathFeedback>();
     feedback.Run = Ref<PlayerMovementNew>(p);
