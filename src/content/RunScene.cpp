@@ -199,13 +199,12 @@ void BuildDeathScreen(World& world, SceneObject& canvas, PlayerMovementNew& p) {
     p.DeathStats = Ref<SceneObject>(stats);
 }
 
-void BuildDusk(World& world, SceneObject& canvas, PlayerMovementNew& p) {
-    SceneObject& tint = FullWidget(world, canvas, "Dusk");
-    Image& image = AddImage(tint, "", false, DuskTint::At(0));
-    image.RaycastTarget = false;
-    DuskTint& dusk = tint.Add<DuskTint>();
+void BuildDusk(World& world, const ViewPlayer& view, PlayerMovementNew& p) {
+    DuskTint& dusk = world.Create("Dusk").Add<DuskTint>();
     dusk.Run = Ref<PlayerMovementNew>(p);
-    dusk.Tint = Ref<Image>(image);
+    for (const Ref<Transform>& segment : view.GrassSegments) {
+        dusk.Ground.emplace_back(segment->Object().Get<SpriteRenderer>());
+    }
 }
 
 FirstRunHints::Hint MakeHint(World& world, SceneObject& parent, const char* name, Vec2 anchor, Vec2 pos, Vec2 size,
@@ -293,7 +292,7 @@ void BuildRunScene(World& world, const ContentLibrary& content) {
 
     SceneObject& canvas = world.Create("Canvas");
     canvas.Add<Canvas>();
-    BuildDusk(world, canvas, *p);
+    BuildDusk(world, view, *p);
     BuildHud(world, canvas, *p);
     BuildFirstRunHints(world, canvas, *p);
     BuildDeathScreen(world, canvas, *p);

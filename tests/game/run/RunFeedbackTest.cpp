@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/render/SpriteRenderer.h"
 #include "platform/scene/World.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
@@ -99,14 +100,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, NewBestTest,
                          ::testing::Values(BestCase{20, 30, true}, BestCase{30, 20, false}, BestCase{30, 30, false},
                                            BestCase{0, 15, false}));
 
-TEST(DuskTintTest, NoTintAtTheStartThenWarmThenDeepAndDark) {
+TEST(DuskTintTest, DaylightAtTheStartThenWarmThenDarkAndBlue) {
     Color start = DuskTint::At(0), afternoon = DuskTint::At(DuskTint::AfternoonSeconds),
           dusk = DuskTint::At(DuskTint::DuskSeconds), later = DuskTint::At(DuskTint::DuskSeconds * 3);
-    EXPECT_EQ(start.a, 0) << "the run opens in plain daylight";
+    EXPECT_EQ(start, DuskTint::Daylight) << "the run opens in plain daylight";
     EXPECT_GT(afternoon.r, afternoon.b) << "warm";
     EXPECT_GT(dusk.b, dusk.r) << "blue";
-    EXPECT_GT(dusk.a, afternoon.a);
-    EXPECT_EQ(later.a, dusk.a) << "it stays at dusk";
+    EXPECT_LT(dusk.g, afternoon.g) << "darker";
+    EXPECT_EQ(later, dusk) << "it stays at dusk";
+}
+
+TEST(DuskTintTest, TheGroundTakesTheLightOfTheRunsTime) {
+    TestWorld t;
+    t.StartMenu();
+    PlayerMovementNew& run = t.StartRun();
+    run.StartTime = static_cast<float>(Clock::Now()) - DuskTint::DuskSeconds;
+    t.Frames(1);
+    for (int i = 0; i < 6; ++i) {
+        std::string path = "Grass Segment " + std::to_string(i);
+        EXPECT_EQ(t.world.Find(path)->Get<SpriteRenderer>()->Tint, DuskTint::Dusk) << path;
+    }
 }
 
 }  // namespace
