@@ -17,7 +17,7 @@ ROOT = Path(__file__).resolve().parent.parent
 TABLE_SIZE = 2048
 BAND_LIMIT = 7000.0  # no partial above this: squares and saws stay soft on phone speakers
 
-EFFECT_PEAK_DB = {"click_0": -3.0, "click_1": -3.0, "coin": -4.0, "purchase": -1.2, "ability": -1.2}
+EFFECT_PEAK_DB = {"click_0": -3.0, "click_1": -3.0, "coin": -4.0, "purchase": -1.2, "ability": -1.2, "death": -1.5}
 MUSIC_PEAK_DB = -9.0
 
 # ---------------------------------------------------------------- primitives
@@ -356,6 +356,23 @@ def ability():
     return out
 
 
+def death():
+    """A blunt thud under a falling minor third: short, so the death screen follows at once."""
+    n = samples(0.5)
+    rng = random.Random(41)
+    thud_n = samples(0.18)
+    thud = mul(osc("sine", glide(140, 45, thud_n), thud_n), perc(thud_n, 0.06, 0.001))
+    knock = mul(lowpass(noise(thud_n, rng), 900), perc(thud_n, 0.02, 0.0005))
+    out = [0.0] * n
+    mix(out, add(thud, gain(knock, 0.6)), 0)
+    for name, start in (("E4", 0.02), ("C#4", 0.14)):
+        tone_n = samples(0.5 - start)
+        f = glide(hz(name), hz(name) * 0.94, tone_n)
+        tone = add(osc("triangle", f, tone_n), gain(osc("square", f, tone_n), 0.25))
+        mix(out, mul(lowpass(tone, 2200), perc(tone_n, 0.12, 0.004)), samples(start), 0.45)
+    return out
+
+
 # ---------------------------------------------------------------- run loop: A minor, 126 bpm
 
 RUN_BPM = 126
@@ -525,7 +542,7 @@ def menu_loop():
 
 # ---------------------------------------------------------------- files and checks
 
-EFFECTS = {"click_0": click_0, "click_1": click_1, "purchase": purchase, "coin": coin, "ability": ability}
+EFFECTS = {"click_0": click_0, "click_1": click_1, "purchase": purchase, "coin": coin, "ability": ability, "death": death}
 LOOPS = {"menu_loop": menu_loop, "run_loop": run_loop}
 
 

@@ -1488,21 +1488,33 @@ def gen_small_field(sheet):
 # ---------------------------------------------------------------- pickups and effects
 
 def gen_pickups(sheet):
-    s = sheet.world(0.3, 0.3, box=100.0, sw=1.3)
-    # neutral greys: the game multiplies in bronze, silver or gold
-    circle(s, 0, 0, 13.5, "#8c8c8c", shade=False)
-    s.el("circle", cx=0.0, cy=0.0, r=10.5, fill=s.radial([(0, "#ffffff"), (0.7, "#e6e6e6"), (1, "#c4c4c4")],
-                                                          cx=0.4, cy=0.38, r=0.65),
-         stroke="#9a9a9a", stroke_width=1.2)
-    poly(s, star_pts(0, 0.5, 6.5, 2.8, 5), "#b5b5b5", shade=False, ink="#8c8c8c", sw=0.9)
-    stroke_path(s, arc_d(0, 0, 8, 200, 260), "#ffffff", 2.0)
-    sheet.add("coin", "pickups", s, (0.3, 0.3))
+    # neutral greys: the game multiplies in bronze, silver or gold; the near-black rim stays dark
+    # under any tint, so a coin reads against light and dark ground alike
+    for name, mark in (("coin", "dot"), ("coin_silver", "diamond"), ("coin_gold", "star")):
+        s = sheet.world(0.3, 0.3, box=100.0, sw=1.3)
+        coin_face(s, 0, 0, 14.6, "#ffffff", "#c8c8c8", "#8a8a8a", mark)
+        sheet.add(name, "pickups", s, (0.3, 0.3))
 
     s = sheet.world(0.12, 0.3, box=100.0, sw=0)
     glint = s.linear([(0, "#ffffff", 0), (0.5, "#ffffff", 0.95), (1, "#ffffff", 0)], 0, 1, 1, 0)
     s.el("path", d="M-5 13 Q3.5 1.5 5 -13 Q-3.5 -1.5 -5 13 Z", fill=glint)
     s.el("polygon", points=pts(star_pts(0, 0, 4.5, 0.9, 4, start=0)), fill="#ffffff", opacity=0.85)
     sheet.add("coin_gleam", "pickups", s, (0.12, 0.3))
+
+    # under the character in every skin: a soft shadow and a cream ring with an ink edge
+    s = sheet.world(1.0, 1.0, box=100.0, sw=0)
+    s.el("circle", cx=0.0, cy=0.0, r=48.0, fill=s.radial([(0, "#000000", 0.42), (0.72, "#000000", 0.3),
+                                                          (1, "#000000", 0)]))
+    s.el("circle", cx=0.0, cy=0.0, r=40.0, fill="none", stroke=INK, stroke_width=7.0, stroke_opacity=0.8)
+    s.el("circle", cx=0.0, cy=0.0, r=40.0, fill="none", stroke="#fff4d6", stroke_width=3.6, stroke_opacity=0.9)
+    sheet.add("player_ring", "fx", s, (1.0, 1.0))
+
+    # the blow that ends a life: a jagged burst, white at its heart
+    s = sheet.world(1.2, 1.2, box=100.0, sw=3.0)
+    poly(s, star_pts(0, 0, 56, 26, 9, start=-80), "#ff6b4a", shade=False, sw=4.0)
+    poly(s, star_pts(0, 0, 38, 18, 9, start=-60), "#ffd43b", shade=False, ink=None)
+    circle(s, 0, 0, 14, "#ffffff", shade=False, ink=None)
+    sheet.add("fx_impact", "fx", s, (1.2, 1.2))
 
     for name, col, marks in (("ring_timepause", "#7cc6ff", "ticks"), ("ring_magnet", "#d45cf0", "chevrons")):
         s = Svg(512, 512, (-50, -50, 100, 100), 0)
@@ -1652,6 +1664,27 @@ def badge_pushout(s):
     stroke_path(s, "M78 74 Q60 62 42 76", INK, 9)
     stroke_path(s, "M78 74 Q60 62 42 76", "#ffd43b", 5)
     poly(s, [(34, 82), (40, 68), (50, 80)], "#ffd43b", sw=2.5)
+
+
+COIN_INK = "#0d0b10"
+
+
+def coin_face(s, x, y, r, bright, edge, emboss, mark):
+    """A coin of outer radius r: a thick dark rim, a domed face, an embossed mark naming its value
+    (dot, diamond or star) and a fixed white glint."""
+    circle(s, x, y, r, COIN_INK, shade=False, ink=None)
+    s.el("circle", cx=float(x), cy=float(y), r=r * 0.75,
+         fill=s.radial([(0, bright), (0.7, mix(bright, edge, 0.35)), (1, edge)], cx=0.4, cy=0.36, r=0.7))
+    s.el("circle", cx=float(x), cy=float(y), r=r * 0.64, fill="none", stroke=emboss, stroke_width=r * 0.08)
+    if mark == "dot":
+        circle(s, x, y, r * 0.24, emboss, shade=False, ink=None)
+    elif mark == "diamond":
+        poly(s, [(x, y - r * 0.44), (x + r * 0.32, y), (x, y + r * 0.44), (x - r * 0.32, y)], emboss,
+             shade=False, ink=None)
+    else:
+        poly(s, star_pts(x, y + r * 0.04, r * 0.5, r * 0.21, 5), emboss, shade=False, ink=None)
+    stroke_path(s, arc_d(x, y, r * 0.72, 205, 262), "#ffffff", r * 0.14)
+    circle(s, x - r * 0.38, y - r * 0.46, r * 0.09, "#ffffff", shade=False, ink=None)
 
 
 def coin_shape(s, x, y, r):
@@ -1848,9 +1881,9 @@ def gen_chrome(sheet):
          fill=s.linear([(0, "#f4efe6"), (1, "#b9b2c4")]), stroke=UI_DARK, stroke_width=3.0)
     sheet.add("scrollbar_handle", "ui", s, (80, 40), border=(20, 20, 20, 20))
 
+    # the balance's coin is the field's gold coin, coloured in
     s = ui_svg(64, 64, sw=3.0)
-    coin_shape(s, 32, 32, 27)
-    stroke_path(s, arc_d(32, 32, 16, 200, 250), "#ffffff", 3, opacity=0.8)
+    coin_face(s, 32, 32, 29, light(GOLD, 0.55), dark(GOLD, 0.12), dark(GOLD, 0.32), "star")
     sheet.add("coin_icon", "ui", s, (64, 64))
 
     s = ui_svg(64, 64, sw=3.0)

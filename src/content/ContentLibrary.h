@@ -28,10 +28,13 @@ inline constexpr int Detail = 4;
 inline constexpr int Coin = 5;
 inline constexpr int Gleam = 6;
 inline constexpr int Ring = 7;
+// Shares the effect rings' order and is drawn before them, being made with the scene.
+inline constexpr int PlayerRing = 7;
 inline constexpr int Zombie = 8;
 inline constexpr int AfterImage = 9;
 inline constexpr int Player = 10;
 inline constexpr int Bubble = 11;
+inline constexpr int Impact = 12;
 }  // namespace DrawOrder
 
 struct ObstacleKind {

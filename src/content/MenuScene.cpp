@@ -209,27 +209,50 @@ const char* UpgradeBlurb(int slot) {
     return blurbs[slot];
 }
 
+// What each upgrade does, one line under its name.
+const char* UpgradeLine(int slot) {
+    static const char* lines[UpgradeSlot::Count] = {
+        "Sprints faster still",     "Charge drains 30% slower", "Zombies must come closer",
+        "A touch costs charge only", "Charge drains 30% slower", "Never stuck inside a wall",
+        "No zombies, some coins",   "Charge drains 30% slower", "Zombies stop dead",
+        "Pulled coins worth 1 more", "Charge drains 30% slower", "Pulls coins from afar",
+        "Grows faster and larger",  "Charge drains 30% slower", "Burst zombies burst others"};
+    return lines[slot];
+}
+
+// The card's name and, in smaller type under it, what the item does.
+void AddCaption(World& world, SceneObject& item, const char* name, float nameSize, const char* line, float width) {
+    constexpr float NameY = 150, LineY = 101, LineSize = 23;
+    SceneObject& caption = Widget(world, item, "Name", {0.5f, 0}, {0, NameY}, {width, 50});
+    AddText(caption, name, nameSize, Palette::Cream);
+    SceneObject& description = Widget(world, item, "Description", {0.5f, 0}, {0, LineY}, {width, 40});
+    AddText(description, line, LineSize, Palette::Cream);
+}
+
 void BuildAbilities(World& world, SceneObject& shop, Shop& controller) {
     SceneObject& list = FullWidget(world, shop, "ShopAbilities");
     static const char* names[AbilityKind::Count] = {"Sprint", "Phase", "Timepause", "Magnet", "Shield"};
+    static const char* lines[AbilityKind::Count] = {"Run faster for a while", "Walk through obstacles",
+                                                    "Slows every zombie", "Pulls nearby coins in",
+                                                    "Bubble bursts zombies"};
     static const char* icons[AbilityKind::Count] = {"icon_sprint", "icon_phase", "icon_timepause", "icon_magnet",
                                                     "icon_shield"};
+    // The pictures leave room for the name and its line above the price.
+    constexpr float AbilityPortrait = 135, UpgradePortrait = 130;
     for (int a = 0; a < AbilityKind::Count; ++a) {
         Vec2 pos{230 + static_cast<float>(a) * 300, -170};
-        SceneObject& item = AddItem(world, list, "Ability " + std::to_string(a), pos, {270, 330}, 180, icons[a],
-                                    Shop::AbilityPrice(a), a == 0, CallWith(controller, &Shop::BuyAbility, a));
-        SceneObject& caption = Widget(world, item, "Name", {0.5f, 0}, {0, 112}, {250, 50});
-        AddText(caption, names[a], 36, Palette::Cream);
+        SceneObject& item = AddItem(world, list, "Ability " + std::to_string(a), pos, {270, 330}, AbilityPortrait,
+                                    icons[a], Shop::AbilityPrice(a), a == 0, CallWith(controller, &Shop::BuyAbility, a));
+        AddCaption(world, item, names[a], 36, lines[a], 260);
         controller.Abilities.emplace_back(item.Trans());
         // Upgrades sit in one row under the abilities, whichever ability is active.
         SceneObject& upgrades = Widget(world, item, "Upgrades", {0, 1}, {440 - pos.x, -370}, {1040, 330}, {0, 1});
         for (int n = 0; n < UpgradeSlot::PerKind; ++n) {
             int slot = UpgradeSlot::First(a) + n;
             SceneObject& up = AddItem(world, upgrades, "Upgrade " + std::to_string(slot), {static_cast<float>(n) * 370, 0},
-                                      {300, 330}, 165, "upgrade_" + Pad(slot), Shop::UpgradePrice(slot), false,
-                                      CallWith(controller, &Shop::BuyAbilityUpgrade, slot));
-            SceneObject& blurb = Widget(world, up, "Blurb", {0.5f, 0}, {0, 112}, {290, 50});
-            AddText(blurb, UpgradeBlurb(slot), 27, Palette::Cream);
+                                      {300, 330}, UpgradePortrait, "upgrade_" + Pad(slot), Shop::UpgradePrice(slot),
+                                      false, CallWith(controller, &Shop::BuyAbilityUpgrade, slot));
+            AddCaption(world, up, UpgradeBlurb(slot), 30, UpgradeLine(slot), 290);
             controller.AbilityUpgrades.emplace_back(up.Trans());
         }
         upgrades.SetActive(false);
@@ -265,6 +288,10 @@ void BuildShop(World& world, SceneObject& canvas, MainMenu& menu) {
         &Shop::ZombieSkinPrice, [&shop](int i) { return CallWith(shop, &Shop::BuyZombieSkin, i); }, shop.ZombieSkins,
         false);
     shop.ShopZombieSkins = Ref<SceneObject>(*zombies.Parent());
+    SceneObject& note = Widget(world, shopPanel, "ZombieSkinsNote", {0.5f, 0.5f}, {0, 355}, {1300, 64});
+    AddText(note, "Wear as many zombie skins as you like: the horde mixes them all", 40, Palette::Cream);
+    note.SetActive(false);
+    shop.ZombieSkinsNote = Ref<SceneObject>(note);
     menu.ScrollZombieSkins = Ref<RectTransform>(zombies.Get<RectTransform>());
     BuildAbilities(world, shopPanel, shop);
 

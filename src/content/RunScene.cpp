@@ -21,6 +21,9 @@
 #include "profile/SaveAndLoad.h"
 #include "profile/SavingText.h"
 #include "run/AbilityButtonLook.h"
+#include "run/DeathFeedback.h"
+#include "run/DuskTint.h"
+#include "run/FirstRunHints.h"
 #include "run/PlayerMovementNew.h"
 
 namespace hd {
@@ -58,6 +61,11 @@ void BuildGround(World& world, ViewPlayer& view) {
 
 SceneObject& BuildPlayer(World& world, const RunTemplates& run, PlayerMovementNew*& controller) {
     SceneObject& player = world.Create("Player");
+    // Picks the character out of a crowd of zombies that may wear its colours.
+    SceneObject& ring = world.Create("Player Ring", &player);
+    SpriteRenderer& ringSprite = ring.Add<SpriteRenderer>();
+    ringSprite.SetSprite(SpriteNamed("player_ring"));
+    ringSprite.Order = DrawOrder::PlayerRing;
     SceneObject& art = world.Create("Player Art", &player);
     SpriteRenderer& sprite = art.Add<SpriteRenderer>();
     sprite.Order = DrawOrder::Player;
@@ -191,6 +199,58 @@ void BuildDeathScreen(World& world, SceneObject& canvas, PlayerMovementNew& p) {
     p.DeathStats = Ref<SceneObject>(stats);
 }
 
+void BuildDusk(World& world, const ViewPlayer& view, PlayerMovementNew& p) {
+    DuskTint& dusk = world.Create("Dusk").Add<DuskTint>();
+    dusk.Run = Ref<PlayerMovementNew>(p);
+    for (const Ref<Transform>& segment : view.GrassSegments) {
+        dusk.Ground.emplace_back(segment->Object().Get<SpriteRenderer>());
+    }
+}
+
+FirstRunHints::Hint MakeHint(World& world, SceneObject& parent, const char* name, Vec2 anchor, Vec2 pos, Vec2 size,
+                             const char* label) {
+    SceneObject& o = Widget(world, parent, name, anchor, pos, size);
+    FirstRunHints::Hint hint;
+    hint.Object = Ref<SceneObject>(o);
+    hint.Back = Ref<Image>(AddImage(o, "panel", true, Palette::Shade));
+    hint.Back->RaycastTarget = false;
+    SceneObject& text = FullWidget(world, o, "Text");
+    hint.Label = Ref<Text>(AddText(text, label, 48, Palette::Cream));
+    return hint;
+}
+
+void BuildFirstRunHints(World& world, SceneObject& canvas, PlayerMovementNew& p) {
+    SceneObject& hints = FullWidget(world, canvas, "FirstRunHints");
+    FirstRunHints& controller = hints.Add<FirstRunHints>();
+    controller.Run = Ref<PlayerMovementNew>(p);
+    // The move hint is put above the joystick when the run starts; this place is for touch steering.
+    controller.Move = MakeHint(world, hints, "Move", {0.5f, 0}, {0, 300}, {720, 100}, "drag to move");
+    controller.Ability =
+        MakeHint(world, hints, "Ability", {1, 0}, {-380, 520}, {620, 100}, "coins charge your ability");
+}
+
+void BuildDeathFeedback(World& world, SceneObject& canvas, SceneObject& player, PlayerMovementNew& p) {
+    SceneObject& impact = world.Create("Impact", &player);
+    SpriteRenderer& burst = impact.Add<SpriteRenderer>();
+    burst.SetSprite(SpriteNamed("fx_impact"));
+    burst.Order = DrawOrder::Impact;
+    SceneObject& flash = FullWidget(world, canvas, "Death Flash");
+    Image& white = AddImage(flash, "", false, {1, 0.96f, 0.9f, 0});
+    white.RaycastTarget = false;
+    // On the panel's top-right corner, clear of the centred lines however long they grow.
+    SceneObject& newBest = Widget(world, *p.DeathStats, "New Best", {1, 1}, {-120, -4}, {220, 64});
+    AddImage(newBest, "button_normal", true).RaycastTarget = false;
+    SceneObject& line = FullWidget(world, newBest, "Text");
+    AddText(line, "<b>New best!</b>", 36, Palette::Ink);
+
+    DeathFeedback& feedback = world.Create("Death Feedback").Add<DeathFeedback>();
+    feedback.Run = Ref<PlayerMovementNew>(p);
+    feedback.Flash = Ref<Image>(white);
+    feedback.Impact = Ref<SpriteRenderer>(burst);
+    feedback.NewBest = Ref<SceneObject>(newBest);
+    feedback.DeathSound = AudioLibrary::Find("death");
+}
+
 void BuildSavingText(World& world, SceneObject& canvas) {
     SceneObject& saving = Widget(world, canvas, "Saving Text", {1, 1}, {-40, -40}, {300, 70}, {1, 1});
     Text& text = AddText(saving, "Saving", 44, Palette::Cream, TextAlign::Right);
@@ -232,8 +292,11 @@ void BuildRunScene(World& world, const ContentLibrary& content) {
 
     SceneObject& canvas = world.Create("Canvas");
     canvas.Add<Canvas>();
+    BuildDusk(world, view, *p);
     BuildHud(world, canvas, *p);
+    BuildFirstRunHints(world, canvas, *p);
     BuildDeathScreen(world, canvas, *p);
+    BuildDeathFeedback(world, canvas, player, *p);
     BuildSavingText(world, canvas);
     DefineMoveAxis(world, p->AbilityButton);
 }

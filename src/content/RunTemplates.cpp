@@ -49,14 +49,32 @@ std::unique_ptr<Template> MakeZombie() {
 std::unique_ptr<Template> MakePickupText() {
     auto t = std::make_unique<Template>("Pickup Text");
     SceneObject& root = t->Root();
+    // Sized to read at a phone's 390 pixels of screen height, where a canvas unit is a third of a pixel.
+    constexpr float FontSize = 100;
+    constexpr float Outline = 6;
     RectTransform& rect = root.Add<RectTransform>();
-    rect.SizeDelta = {220, 90};
-    Text& text = AddText(root, "+1", 64, Palette::Gold);
-    text.Style.FontSize = 64;
+    rect.SizeDelta = {300, 130};
+    Text& text = AddText(root, "+1", FontSize, Palette::Gold);
     CoinPickupText& pickup = root.Add<CoinPickupText>();
     pickup.OwnTrans = Ref<RectTransform>(rect);
     pickup.OwnText = Ref<Text>(text);
     pickup.OwnGO = Ref<SceneObject>(root);
+    for (int i = 0; i < 8; ++i) {
+        float a = static_cast<float>(i) * 45 * DegToRad;
+        SceneObject& ink = t->Create("Outline " + std::to_string(i), &root);
+        RectTransform& inkRect = ink.Add<RectTransform>();
+        inkRect.AnchorMin = {0, 0};
+        inkRect.AnchorMax = {1, 1};
+        inkRect.SizeDelta = {0, 0};
+        inkRect.SetAnchoredPosition({Outline * std::cos(a), Outline * std::sin(a)});
+        pickup.Outline.emplace_back(AddText(ink, "+1", FontSize, Palette::Ink));
+    }
+    SceneObject& face = t->Create("Face", &root);
+    RectTransform& faceRect = face.Add<RectTransform>();
+    faceRect.AnchorMin = {0, 0};
+    faceRect.AnchorMax = {1, 1};
+    faceRect.SizeDelta = {0, 0};
+    pickup.Face = Ref<Text>(AddText(face, "+1", FontSize, Palette::Gold));
     return t;
 }
 
@@ -74,6 +92,8 @@ std::unique_ptr<Template> MakeCoin(const Template& pickupText) {
     coin.OwnSprite = Ref<SpriteRenderer>(sprite);
     coin.GleamObject = Ref<SceneObject>(gleam);
     coin.CoinText = &pickupText;
+    coin.SilverLook = SpriteNamed("coin_silver");
+    coin.GoldLook = SpriteNamed("coin_gold");
     return t;
 }
 

@@ -181,6 +181,7 @@ void Shop::SkinsButton() {
 
 void Shop::ZombieSkinsButton() {
     OpenList(ShopZombieSkins, true);
+    SetActive(ZombieSkinsNote, true);
     if (MenuSounds->ScrollZombieSkins) MenuSounds->ScrollZombieSkins->SetAnchoredPosition({0, 0});
 }
 
@@ -190,7 +191,7 @@ void Shop::BackButton() {
     MenuSounds->ButtonSound();
     if (MenuNum == 1) {
         SetActive(ShopButtons, true);
-        for (const Ref<SceneObject>* panel : {&ShopSkins, &ShopSlider, &ShopZombieSkins, &ShopAbilities}) {
+        for (const Ref<SceneObject>* panel : {&ShopSkins, &ShopSlider, &ShopZombieSkins, &ZombieSkinsNote, &ShopAbilities}) {
             SetActive(*panel, false);
         }
         MenuNum = 0;

@@ -18,6 +18,8 @@ public:
     Ref<SceneObject> ShopButtons;
     Ref<SceneObject> ShopSkins;
     Ref<SceneObject> ShopZombieSkins;
+    // Says that several zombie skins can be worn at once; shown with their list.
+    Ref<SceneObject> ZombieSkinsNote;
     Ref<SceneObject> ShopAbilities;
     Ref<SceneObject> ShopSlider;
     Ref<MainMenu> MenuSounds;

@@ -18,9 +18,11 @@ void Coin::BeforeFirstFrame() {
     run.TempFloat = run.SurvivalTime() / 120;
     if (run.TempFloat >= 1) {
         if (OwnSprite) OwnSprite->Tint = Gold;
+        if (OwnSprite && GoldLook) OwnSprite->SetSprite(GoldLook);
         Value = 3;
     } else if (run.TempFloat >= 0.5f) {
         if (OwnSprite) OwnSprite->Tint = Silver;
+        if (OwnSprite && SilverLook) OwnSprite->SetSprite(SilverLook);
         Value = 2;
     }
 }

@@ -5,6 +5,7 @@
 
 namespace hd {
 
+struct Sprite;
 class SpriteRenderer;
 
 class Coin : public ComponentBase<Coin> {
@@ -17,6 +18,9 @@ public:
     Color Gold{1.0f, 0.82f, 0.25f, 1};
     TemplateRef CoinText = nullptr;
     Ref<SceneObject> GleamObject;
+    // The marks that tell the values apart at a glance, with the tints: a diamond and a star.
+    const Sprite* SilverLook = nullptr;
+    const Sprite* GoldLook = nullptr;
 
     void BeforeFirstFrame() override;
     void FrameUpdate() override;

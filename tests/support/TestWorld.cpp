@@ -26,8 +26,12 @@ std::filesystem::path FreshFolder() {
 }
 
 AssemblyOptions Assembly(uint64_t seed, const std::filesystem::path& dataDir, TestWorld::Provider provider,
-                         FakeServices& fake) {
+                         FakeServices& fake, const RenderOptions* pixels) {
     AssemblyOptions options;
+    if (pixels) {
+        options.Drawing = AssemblyOptions::Pixels::EachFrame;
+        options.Render = *pixels;
+    }
     options.Seed = seed;
     options.FixedDt = TestWorld::FrameTime;
     options.DataFolder = dataDir.string();
@@ -41,9 +45,9 @@ AssemblyOptions Assembly(uint64_t seed, const std::filesystem::path& dataDir, Te
 
 }  // namespace
 
-TestWorld::TestWorld(uint64_t seed, Provider provider)
+TestWorld::TestWorld(uint64_t seed, Provider provider, const RenderOptions* pixels)
     : dataDir(FreshFolder()),
-      game(std::make_unique<GameAssembly>(Assembly(seed, dataDir, provider, services))),
+      game(std::make_unique<GameAssembly>(Assembly(seed, dataDir, provider, services, pixels))),
       world(game->world),
       audio(game->audio),
       content(*game->content) {

@@ -25,7 +25,8 @@ public:
     // has them (the fake then stays idle).
     enum class Provider { Fake, Local };
 
-    explicit TestWorld(uint64_t seed = 1, Provider provider = Provider::Fake);
+    // With `pixels`, every frame is drawn into a window of that size, for tests that read it back.
+    explicit TestWorld(uint64_t seed = 1, Provider provider = Provider::Fake, const RenderOptions* pixels = nullptr);
     ~TestWorld();
     TestWorld(const TestWorld&) = delete;
     TestWorld& operator=(const TestWorld&) = delete;
