@@ -44,7 +44,9 @@ TEST_P(FirstRunHintsTest, ShownOnANewProfileOnlyAndGoneAfterAFewSeconds) {
     t.Frames(2);
     EXPECT_EQ(Shown(t, "Canvas/FirstRunHints/Move"), c.shown);
     EXPECT_EQ(Shown(t, "Canvas/FirstRunHints/Ability"), c.shown);
-    if (c.shown) EXPECT_EQ(MoveHint(t), c.moveText);
+    if (c.shown) {
+        EXPECT_EQ(MoveHint(t), c.moveText);
+    }
     t.RunFor(9);
     EXPECT_FALSE(Shown(t, "Canvas/FirstRunHints/Move")) << "the move hint fades after a few seconds";
     EXPECT_FALSE(Shown(t, "Canvas/FirstRunHints/Ability"));
