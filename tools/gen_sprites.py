@@ -7,6 +7,7 @@ import json
 import math
 import os
 import random
+import re
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "assets", "sprites")
@@ -1102,6 +1103,22 @@ def wrapped(x, y, reach, w, h):
                 yield x + dx, y + dy
 
 
+# multipliers of the ground's colours: late afternoon, sunset, twilight, dusk
+GROUND_LIGHTS = ((1.0, 0.94, 0.8), (0.92, 0.8, 0.72), (0.72, 0.66, 0.78), (0.52, 0.52, 0.76))
+
+
+class Relit:
+    """An SVG with every colour multiplied by a light."""
+
+    def __init__(self, svg, light):
+        self.svg, self.light, self.px = svg, light, svg.px
+
+    def text(self):
+        def relight(m):
+            return hexc([v * f for v, f in zip(rgb(m.group(0)), self.light)])
+        return re.sub(r"#[0-9a-fA-F]{6}\b", relight, self.svg.text())
+
+
 def gen_ground(sheet):
     w, h = world_px(TILE_W), world_px(TILE_H)
     s = Svg(w, h, (0, 0, w, h), 0)
@@ -1139,6 +1156,10 @@ def gen_ground(sheet):
         for px_, py_ in wrapped(x, y, 12, w, h):
             tiny_flower(s, px_, py_, 4.2, col)
     sheet.add("ground_tile", "field", s, (TILE_W, TILE_H))
+    # the same tile as the light falls: the run swaps them in as time goes by, which costs
+    # nothing to draw, where a tint or an overlay over the whole screen would
+    for k, lit in enumerate(GROUND_LIGHTS, 1):
+        sheet.add("ground_tile_dusk_%d" % k, "field", Relit(s, lit), (TILE_W, TILE_H))
 
 
 def tiny_flower(s, x, y, r, col, sw=0.8):

@@ -140,6 +140,15 @@ on scene
 EOF
 pids+=($!)
 
+# A coin picked up at 19.5:9: the outlined "+1" over the character, a bronze coin on the left.
+SIZE=1280x590 shoot phone-pickup --autoplay <<EOF &
+on load
+on scene
+35.75 screenshot $docs/screenshot-phone-pickup.png
+35.8 quit
+EOF
+pids+=($!)
+
 for pid in "${pids[@]}"; do wait "$pid"; done
 if grep -q '"ev":"death"' "$work/autoplay.jsonl"; then
   echo "note: autoplay died before the three-minute shot:" >&2

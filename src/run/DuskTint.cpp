@@ -1,4 +1,4 @@
-// The tint follows the run's clock, so a revived life keeps the light it died in.
+// The light follows the run's clock, so a revived life keeps the light it died in.
 #include "run/DuskTint.h"
 
 #include <algorithm>
@@ -7,27 +7,19 @@
 #include "run/PlayerMovementNew.h"
 
 namespace hd {
-namespace {
 
-Color Between(Color from, Color to, float k) {
-    k = std::clamp(k, 0.0f, 1.0f);
-    k = k * k * (3 - 2 * k);
-    auto lerp = [k](float a, float b) { return a + (b - a) * k; };
-    return {lerp(from.r, to.r), lerp(from.g, to.g), lerp(from.b, to.b), 1};
-}
-
-}  // namespace
-
-Color DuskTint::At(float survived) {
-    if (survived < AfternoonSeconds) return Between(Daylight, Afternoon, survived / AfternoonSeconds);
-    return Between(Afternoon, Dusk, (survived - AfternoonSeconds) / (DuskSeconds - AfternoonSeconds));
+int DuskTint::Step(float survived, int steps) {
+    if (steps < 2) return 0;
+    int last = steps - 1;
+    return std::clamp(static_cast<int>(survived / DuskSeconds * static_cast<float>(last)), 0, last);
 }
 
 void DuskTint::FrameUpdate() {
-    if (!Run || !Run->Running()) return;
-    Color light = At(Run->SurvivalTime());
+    if (!Run || !Run->Running() || Lights.empty()) return;
+    const Sprite* light = Lights[static_cast<std::size_t>(Step(Run->SurvivalTime(), static_cast<int>(Lights.size())))];
+    if (!light) return;
     for (const Ref<SpriteRenderer>& ground : Ground) {
-        if (ground) ground->Tint = light;
+        if (ground) ground->SetSprite(light);
     }
 }
 

@@ -1,5 +1,6 @@
-// The light of the run: plain daylight at the start, a warm late afternoon, then dusk after a few
-// minutes survived. The ground's own sprites are tinted, which costs nothing to draw; the
+// The light of the run: plain daylight at the start, then late afternoon, sunset, twilight and
+// dusk over the first minutes survived. The ground's tile is swapped for a relit copy at each
+// step, which costs nothing to draw (a tint or an overlay over the whole screen would); the
 // characters, coins and obstacles keep their colours and stand out the more as the light falls.
 #pragma once
 
@@ -9,25 +10,24 @@
 
 namespace hd {
 
+struct Sprite;
 class PlayerMovementNew;
 class SpriteRenderer;
 
 class DuskTint : public ComponentBase<DuskTint> {
 public:
-    // Survival seconds at which the light is at its warmest, and at full dusk.
-    static constexpr float AfternoonSeconds = 75;
+    // Survival seconds at which the last step, full dusk, is reached; the steps are even.
     static constexpr float DuskSeconds = 180;
-    static constexpr Color Daylight{1, 1, 1, 1};
-    static constexpr Color Afternoon{1.0f, 0.9f, 0.72f, 1};
-    static constexpr Color Dusk{0.5f, 0.5f, 0.78f, 1};
 
     Ref<PlayerMovementNew> Run;
     std::vector<Ref<SpriteRenderer>> Ground;
+    // Daylight first, dusk last.
+    std::vector<const Sprite*> Lights;
 
     void FrameUpdate() override;
 
-    // The ground's tint after `survived` seconds, each step eased.
-    static Color At(float survived);
+    // Which of `steps` lights (daylight being 0) holds after `survived` seconds.
+    static int Step(float survived, int steps);
 };
 
 }  // namespace hd

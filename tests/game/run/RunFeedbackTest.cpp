@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/render/SpriteLibrary.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/scene/World.h"
 #include "platform/ui/Image.h"
@@ -102,25 +103,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, NewBestTest,
                          ::testing::Values(BestCase{20, 30, true}, BestCase{30, 20, false}, BestCase{30, 30, false},
                                            BestCase{0, 15, false}));
 
-TEST(DuskTintTest, DaylightAtTheStartThenWarmThenDarkAndBlue) {
-    Color start = DuskTint::At(0), afternoon = DuskTint::At(DuskTint::AfternoonSeconds),
-          dusk = DuskTint::At(DuskTint::DuskSeconds), later = DuskTint::At(DuskTint::DuskSeconds * 3);
-    EXPECT_EQ(start, DuskTint::Daylight) << "the run opens in plain daylight";
-    EXPECT_GT(afternoon.r, afternoon.b) << "warm";
-    EXPECT_GT(dusk.b, dusk.r) << "blue";
-    EXPECT_LT(dusk.g, afternoon.g) << "darker";
-    EXPECT_EQ(later, dusk) << "it stays at dusk";
+TEST(DuskTintTest, DaylightAtTheStartThenEvenStepsToDuskWhereItStays) {
+    constexpr int Steps = 5;
+    struct Case {
+        float survived;
+        int step;
+    };
+    for (Case c : {Case{0, 0}, Case{44.9f, 0}, Case{45, 1}, Case{90, 2}, Case{179.9f, 3}, Case{180, 4}, Case{5000, 4}}) {
+        EXPECT_EQ(DuskTint::Step(c.survived, Steps), c.step) << c.survived;
+    }
 }
 
 TEST(DuskTintTest, TheGroundTakesTheLightOfTheRunsTime) {
     TestWorld t;
     t.StartMenu();
     PlayerMovementNew& run = t.StartRun();
+    const Sprite* day = t.world.Find("Grass Segment 0")->Get<SpriteRenderer>()->Sprite;
     run.StartTime = static_cast<float>(Clock::Now()) - DuskTint::DuskSeconds;
     t.Frames(1);
-    for (int i = 0; i < 6; ++i) {
+    const Sprite* dusk = t.world.Find("Grass Segment 0")->Get<SpriteRenderer>()->Sprite;
+    EXPECT_NE(dusk, day);
+    EXPECT_EQ(dusk, SpriteLibrary::Find("ground_tile_dusk_4"));
+    for (int i = 1; i < 6; ++i) {
         std::string path = "Grass Segment " + std::to_string(i);
-        EXPECT_EQ(t.world.Find(path)->Get<SpriteRenderer>()->Tint, DuskTint::Dusk) << path;
+        EXPECT_EQ(t.world.Find(path)->Get<SpriteRenderer>()->Sprite, dusk) << path;
     }
 }
 
