@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "content/ContentLibrary.h"
+#include "game/run/QuietRun.h"
 #include "enemies/Zombie.h"
 #include "pickups/Coin.h"
 #include "platform/physics/Collider.h"
@@ -60,14 +61,7 @@ protected:
         run = &t.StartRun();
         // The clock's digits would change between the two frames compared.
         t.world.Find("Canvas/Survive Time")->SetActive(false);
-        run->ObjectsList.clear();
-        run->SpawnRate = 1e6f;
-        for (double until = Clock::Now() + 0.4; Clock::Now() < until;) t.Frames(1);
-        for (auto& z : run->ZombieList) {
-            if (z) t.world.Destroy(z->Object());
-        }
-        run->ZombieList.clear();
-        run->VarTransform->SetPosition({0, 0, 0});
+        QuietenField(t, *run);
         t.Frames(1);
     }
 

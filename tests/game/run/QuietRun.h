@@ -18,6 +18,19 @@
 
 namespace hd {
 
+// Takes the obstacles and the zombie spawns off a run that has just started, lets the spawn already
+// due come and go, removes its zombies and puts the character at the origin.
+inline void QuietenField(TestWorld& t, PlayerMovementNew& run) {
+    run.ObjectsList.clear();
+    run.SpawnRate = 1e6f;
+    for (double until = Clock::Now() + 0.4; Clock::Now() < until;) t.Frames(1);
+    for (auto& z : run.ZombieList) {
+        if (z) t.world.Destroy(z->Object());
+    }
+    run.ZombieList.clear();
+    run.VarTransform->SetPosition({0, 0, 0});
+}
+
 struct QuietRun {
     // `upgrades` are owned before the run starts, so the drain modifier sees them too. A frame
     // time of a power of two keeps the clock exact in single precision.
@@ -28,15 +41,7 @@ struct QuietRun {
         t.Profile().ActiveAbility = ability;
         for (int slot : upgrades) t.Profile().AbilityUpgrades[static_cast<std::size_t>(slot)] = true;
         run = &t.StartRun();
-        run->ObjectsList.clear();
-        run->SpawnRate = 1e6f;
-        // The spawn already due when the rate changed comes once more; let it come and go.
-        for (double until = Clock::Now() + 0.4; Clock::Now() < until;) t.Frames(1);
-        for (auto& z : run->ZombieList) {
-            if (z) t.world.Destroy(z->Object());
-        }
-        run->ZombieList.clear();
-        run->VarTransform->SetPosition({0, 0, 0});
+        QuietenField(t, *run);
         run->VarTransform->SetRotation(0);
         t.Frames(1);
         t.events.clear();
