@@ -1841,6 +1841,19 @@ def gen_controls(sheet):
             stroke_path(s, arc_d(110, 108, 74, 200, 340), "#ffffff", 6, opacity=0.25)
         sheet.add(name, "ui", s, (220, 220))
 
+    # the run's own pause, for phones with no back key: the ability button's face, smaller, two bars
+    for name, pressed in (("pause_button", False), ("pause_button_pressed", True)):
+        s = ui_svg(130, 130)
+        dy = 4 if pressed else 0
+        s.el("circle", cx=65.0, cy=69.0, r=59.0, fill="#000000", opacity=0.3)
+        s.el("circle", cx=65.0, cy=65.0 + dy * 0.5, r=59.0, fill=s.linear([(0, "#5a5f80"), (1, "#24253a")]),
+             stroke=UI_DARK, stroke_width=4.0)
+        face = [(0, "#2e3452"), (1, "#4a5378")] if pressed else [(0, "#55608e"), (1, "#2f3656")]
+        s.el("circle", cx=65.0, cy=64.0 + dy, r=49.0, fill=s.linear(face), stroke="#151224", stroke_width=3.0)
+        for x in (47, 71):
+            rect(s, x, 42 + dy, 12, 44, "#f4efe6", rx=4, shade=False, sw=3.0, ink=UI_DARK)
+        sheet.add(name, "ui", s, (130, 130))
+
     s = ui_svg(200, 28)
     s.el("rect", x=2.0, y=2.0, width=196.0, height=24.0, rx=12.0, fill="#000000", fill_opacity=0.45,
          stroke="#f4efe6", stroke_width=3.0)
