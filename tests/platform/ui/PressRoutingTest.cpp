@@ -139,7 +139,8 @@ TEST_F(PressRoutingTest, ATapWithinOneFrameClicksAndADragOffWithinOneFrameDoesNo
     const Case cases[] = {
         {"down and up", {{{'d', 1, onA}, {'u', 1, {}}}}, {"a"}},
         {"two fingers, each down and up", {{{'d', 1, onA}, {'u', 1, {}}, {'d', 2, onB}, {'u', 2, {}}}}, {"a", "b"}},
-        {"held, then up and down again on another", {{{'d', 1, onA}}, {{'u', 1, {}}, {'d', 1, onB}}, {{'u', 1, {}}}},
+        {"held, then up and down again on another",
+         {{{'d', 1, onA}}, {{'u', 1, {}}, {'d', 1, onB}}, {{'u', 1, {}}}},
          {"a", "b"}},
         {"down, off and up", {{{'d', 1, onA}, {'m', 1, onNothing}, {'u', 1, {}}}}, {}},
         {"down, onto another and up", {{{'d', 1, onA}, {'m', 1, onB}, {'u', 1, {}}}}, {}},
