@@ -1,4 +1,5 @@
-// Pause and resume, the free revive, and leaving a run by restart or for the menu.
+// The back key and the corner pause, pause and resume, the free revive, and leaving a run by
+// restart or for the menu.
 #include <utility>
 #include <vector>
 

@@ -30,7 +30,8 @@ class SpawnedObject;
 //   Abilities.cpp          the ability step: start, drain, effect clones, end, Phase's way out
 //   Spawning.cpp           obstacles and zombies placed ahead of the character
 //   Death.cpp              the end of a life and the death screen coming up
-//   Pause.cpp              pause, resume, the free revive, restart, menu and leaderboards
+//   Pause.cpp              the back key and the corner pause, pause, resume, the free revive,
+//                          restart, menu and leaderboards
 class PlayerMovementNew : public ComponentBase<PlayerMovementNew> {
 public:
     static constexpr float BaseSpeed = 3;
