@@ -1516,10 +1516,14 @@ def gen_small_field(sheet):
 
 def gen_pickups(sheet):
     # neutral greys: the game multiplies in bronze, silver or gold; the near-black rim stays dark
-    # under any tint, so a coin reads against light and dark ground alike
-    for name, mark in (("coin", "dot"), ("coin_silver", "diamond"), ("coin_gold", "star")):
+    # under any tint, so a coin reads against light and dark ground alike. Bronze is too mid a
+    # colour to stand out from grass when bright, so its face is dark, an old penny's, with a lit
+    # bevel and a bright mark; silver and gold are bright with darker marks.
+    for name, face, bevel, emboss, mark in (("coin", "#2e2e2e", "#9a9a9a", "#ffffff", "dot"),
+                                            ("coin_silver", "#ffffff", "#c8c8c8", "#8a8a8a", "diamond"),
+                                            ("coin_gold", "#ffffff", "#c8c8c8", "#8a8a8a", "star")):
         s = sheet.world(0.3, 0.3, box=100.0, sw=1.3)
-        coin_face(s, 0, 0, 14.6, "#ffffff", "#c8c8c8", "#8a8a8a", mark)
+        coin_face(s, 0, 0, 14.6, face, bevel, emboss, mark)
         sheet.add(name, "pickups", s, (0.3, 0.3))
 
     s = sheet.world(0.12, 0.3, box=100.0, sw=0)
