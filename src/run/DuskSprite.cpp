@@ -1,4 +1,4 @@
-// Swaps only when the step changes: the check is all that most frames cost.
+// No frame update of its own: the run's light swaps it at each step.
 #include "run/DuskSprite.h"
 
 #include <algorithm>
@@ -8,15 +8,13 @@
 
 namespace hd {
 
-void DuskSprite::Created() { Follow(); }
+void DuskSprite::Created() {
+    if (DuskTint* light = DuskTint::Current.Get()) light->Join(*this);
+}
 
-void DuskSprite::FrameUpdate() { Follow(); }
-
-void DuskSprite::Follow() {
-    const DuskTint* light = DuskTint::Current.Get();
-    if (!light || light->Shown() == shown_ || !OwnSprite || Lights.empty()) return;
-    shown_ = light->Shown();
-    const Sprite* lit = Lights[static_cast<std::size_t>(std::min<int>(shown_, static_cast<int>(Lights.size()) - 1))];
+void DuskSprite::Show(int step) {
+    if (!OwnSprite || Lights.empty()) return;
+    const Sprite* lit = Lights[static_cast<std::size_t>(std::clamp(step, 0, static_cast<int>(Lights.size()) - 1))];
     if (lit) OwnSprite->SetSprite(lit);
 }
 

@@ -17,14 +17,9 @@ public:
     // Daylight first, dusk last, step for step with the ground's.
     std::vector<const Sprite*> Lights;
 
-    // Made in the light in force, so that nothing shows daylight for a frame at dusk.
+    // Joins the run's light, so that nothing made at dusk shows daylight even for a frame.
     void Created() override;
-    void FrameUpdate() override;
-
-private:
-    void Follow();
-
-    int shown_ = 0;
+    void Show(int step);
 };
 
 }  // namespace hd

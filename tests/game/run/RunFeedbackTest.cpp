@@ -154,7 +154,12 @@ TEST(DuskTintTest, DecorationsObstaclesAndDetailsTakeTheLightOfEachStep) {
     };
     std::vector<Ref<SpriteRenderer>> early;
     for (int i = 0; i < 3; ++i) early.push_back(place(i));
-    t.Frames(1);
+    // A long walk's worth of scenery made and left behind, which the light lets go of on the way.
+    constexpr int Walks = 10, LeftBehindEach = 100;
+    for (int walk = 0; walk < Walks; ++walk) {
+        for (int n = 0; n < LeftBehindEach; ++n) t.world.Destroy(place(n % 3)->Object());
+        t.Frames(1);
+    }
     constexpr int Steps = 4;
     for (int step = 0; step <= Steps; ++step) {
         // A second into each step, clear of its edge.
