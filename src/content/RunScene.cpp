@@ -220,9 +220,7 @@ void BuildDusk(World& world, const ViewPlayer& view, PlayerMovementNew& p) {
     for (const Ref<Transform>& segment : view.GrassSegments) {
         dusk.Ground.emplace_back(segment->Object().Get<SpriteRenderer>());
     }
-    constexpr int DuskTiles = 4;
-    dusk.Lights.push_back(SpriteNamed("ground_tile"));
-    for (int k = 1; k <= DuskTiles; ++k) dusk.Lights.push_back(SpriteNamed("ground_tile_dusk_" + std::to_string(k)));
+    dusk.Lights = DuskLights("ground_tile");
 }
 
 FirstRunHints::Hint MakeHint(World& world, SceneObject& parent, const char* name, Vec2 anchor, Vec2 pos, Vec2 size,
