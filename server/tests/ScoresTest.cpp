@@ -1,4 +1,6 @@
 // Achievements and the leaderboard.
+#include <vector>
+
 #include "ServicesFixture.h"
 
 namespace hd::server::testing {
@@ -78,6 +80,65 @@ TEST_F(ScoresTest, ThePlayersRankIsGivenBeyondTheTopHundred) {
     for (size_t i = 1; i < top.size(); ++i) EXPECT_EQ(top[i]["rank"], i + 1);
     EXPECT_EQ(board.Body["mine"]["rank"], 1149 - 1020 + 1);
     EXPECT_EQ(board.Body["mine"]["score"], 1020);
+}
+
+// The rank comes from counts per range of 128 scores: at every step it must be the plain count of better
+// scores, and the counts the table's own.
+TEST_F(ScoresTest, RanksFromTheScoreCountsEqualThePlainCount) {
+    const std::string board = "edges";
+    struct Step {
+        const char* What;
+        int Player;
+        int64_t Score;  // Negative: the player's row deleted instead.
+    };
+    const Step steps[] = {
+        {"the first score", 0, 500},
+        {"zero", 1, 0},
+        {"the last of a range", 2, 127},
+        {"the first of the next", 3, 128},
+        {"a tie at the edge", 4, 128},
+        {"a tie at the edge, again", 5, 128},
+        {"one above the edge", 6, 129},
+        {"the highest score", 7, int64_t{7} * 24 * 3600 * 10},
+        {"a tie inside a range", 8, 500},
+        {"improving inside the range", 1, 100},
+        {"improving across ranges onto a tie", 1, 500},
+        {"improving across many ranges", 2, 100000},
+        {"a worse run changes nothing", 3, 5},
+        {"leaving the tie at the edge", 4, 255},
+        {"onto the next edge", 5, 256},
+        {"deleted", 8, -1},
+        {"deleted at the top", 7, -1},
+        {"back after a deletion", 8, 127},
+    };
+    std::vector<ServicesClient> players;
+    for (int i = 0; i < 9; ++i) players.push_back(NewPlayer());
+    auto countsMatch = [&] {
+        return Db().Query("SELECT count(*) FROM (SELECT score >> 7 AS bucket, count(*) AS players FROM best_scores "
+                          "WHERE board = '" + board + "' GROUP BY 1) AS t FULL JOIN (SELECT bucket, players FROM "
+                          "score_counts WHERE board = '" + board + "' AND players <> 0) AS c USING (bucket, players) "
+                          "WHERE t.bucket IS NULL OR c.bucket IS NULL");
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.What);
+        if (step.Score < 0) {
+            Db().Sql("DELETE FROM best_scores WHERE board = '" + board + "' AND player = " +
+                     std::to_string(players[step.Player].Player()));
+        } else {
+            ASSERT_EQ(players[step.Player].Post("/v1/boards/" + board + "/scores", {{"score", step.Score}}).Status, 200);
+        }
+        EXPECT_EQ(countsMatch(), "0");
+        for (ServicesClient& p : players) {
+            std::string plain = Db().Query(
+                "SELECT count(*) + 1 FROM best_scores WHERE board = '" + board + "' AND score > "
+                "(SELECT score FROM best_scores WHERE board = '" + board + "' AND player = " +
+                std::to_string(p.Player()) + ")");
+            Answer view = p.Get("/v1/boards/" + board);
+            ASSERT_EQ(view.Status, 200);
+            if (view.Body["mine"].is_null()) continue;
+            EXPECT_EQ(std::to_string(view.Body["mine"]["rank"].get<int64_t>()), plain) << "player " << p.Player();
+        }
+    }
 }
 
 }  // namespace
