@@ -136,36 +136,36 @@ BEGIN
 END $$;
 )sql";
 
-// Ranks from counts: best scores are counted per range of 128 (score >> 7), so that the number of better
-// scores is the sum of the counts of the ranges above plus a count inside the score's own range.
-// Ranges are whole powers of two so that the shift rounds down for any score; 128 tenths of a second keeps
-// the ranges few enough to add up and each one short enough to count at a million scores.
+// Ranks from counts: best scores are counted per range at three widths (scores >> 4, >> 9 and >> 14: 1.6 s,
+// 51 s and 27 min of survival), so that the number of better scores is a sum of at most 32 counts per width
+// (and the ranges of the widest above) plus a count of the scores inside the narrowest range. Widths are whole
+// powers of two so that each range splits into ranges of the next narrower width and the shifts round down.
 const char* const ScoreCounts = R"sql(
 CREATE TABLE score_counts (
     board text NOT NULL,
+    shift integer NOT NULL,
     bucket bigint NOT NULL,
     players bigint NOT NULL,
-    PRIMARY KEY (board, bucket));
+    PRIMARY KEY (board, shift, bucket));
 
-CREATE FUNCTION hd_count_score(p_board text, p_bucket bigint, p_change integer) RETURNS void LANGUAGE sql AS $$
-    INSERT INTO score_counts AS c (board, bucket, players) VALUES (p_board, p_bucket, p_change)
-    ON CONFLICT (board, bucket) DO UPDATE SET players = c.players + excluded.players;
+CREATE FUNCTION hd_score_shifts() RETURNS integer[] LANGUAGE sql IMMUTABLE AS $$
+    SELECT ARRAY[4, 9, 14];
 $$;
 
+-- One row counted in or out of its ranges at every width. The rows are locked in one order (width, board,
+-- range), whichever way a score moved, so that two changes never wait on each other.
 CREATE FUNCTION hd_count_scores() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
-    IF TG_OP = 'INSERT' THEN
-        PERFORM hd_count_score(NEW.board, NEW.score >> 7, 1);
-    ELSIF TG_OP = 'DELETE' THEN
-        PERFORM hd_count_score(OLD.board, OLD.score >> 7, -1);
-    ELSIF (OLD.board, OLD.score >> 7) < (NEW.board, NEW.score >> 7) THEN
-        -- The lower range first, whichever way the score moved: two changes never wait on each other.
-        PERFORM hd_count_score(OLD.board, OLD.score >> 7, -1);
-        PERFORM hd_count_score(NEW.board, NEW.score >> 7, 1);
-    ELSIF (OLD.board, OLD.score >> 7) > (NEW.board, NEW.score >> 7) THEN
-        PERFORM hd_count_score(NEW.board, NEW.score >> 7, 1);
-        PERFORM hd_count_score(OLD.board, OLD.score >> 7, -1);
-    END IF;
+    INSERT INTO score_counts AS c (board, shift, bucket, players)
+    SELECT d.board, d.shift, d.bucket, sum(d.change) FROM (
+        SELECT OLD.board, w.shift, OLD.score >> w.shift, -1 FROM unnest(hd_score_shifts()) AS w(shift)
+        WHERE TG_OP <> 'INSERT'
+        UNION ALL
+        SELECT NEW.board, w.shift, NEW.score >> w.shift, 1 FROM unnest(hd_score_shifts()) AS w(shift)
+        WHERE TG_OP <> 'DELETE') AS d(board, shift, bucket, change)
+    GROUP BY d.board, d.shift, d.bucket HAVING sum(d.change) <> 0
+    ORDER BY d.shift, d.board, d.bucket
+    ON CONFLICT (board, shift, bucket) DO UPDATE SET players = c.players + excluded.players;
     RETURN NULL;
 END $$;
 
@@ -180,13 +180,24 @@ CREATE TRIGGER best_scores_counted AFTER INSERT OR DELETE OR UPDATE OF board, sc
 CREATE TRIGGER best_scores_truncated AFTER TRUNCATE ON best_scores
     FOR EACH STATEMENT EXECUTE FUNCTION hd_clear_score_counts();
 -- The triggers' lock on the table holds other writers off until the counts of the rows already there are in.
-INSERT INTO score_counts (board, bucket, players) SELECT board, score >> 7, count(*) FROM best_scores GROUP BY 1, 2;
+INSERT INTO score_counts (board, shift, bucket, players)
+SELECT b.board, w.shift, b.score >> w.shift, count(*) FROM best_scores b, unnest(hd_score_shifts()) AS w(shift)
+GROUP BY 1, 2, 3;
 
--- How many scores of the board beat p_score; a rank is one more.
+-- How many scores of the board beat p_score (a rank is one more): the scores above it inside its narrowest
+-- range, then at each width the ranges above the score's own inside its range of the next wider width, and
+-- at the widest every range above. (A series of known length: its estimate keeps the query off the JIT.)
 CREATE FUNCTION hd_better_scores(p_board text, p_score bigint) RETURNS bigint LANGUAGE sql STABLE AS $$
-    SELECT coalesce((SELECT sum(players) FROM score_counts WHERE board = p_board AND bucket > p_score >> 7), 0)::bigint
-         + (SELECT count(*) FROM best_scores
-            WHERE board = p_board AND score > p_score AND score < ((p_score >> 7) + 1) << 7);
+    SELECT (SELECT count(*) FROM best_scores
+            WHERE board = p_board AND score > p_score
+              AND score < ((p_score >> (hd_score_shifts())[1]) + 1) << (hd_score_shifts())[1])
+         + (SELECT coalesce(sum(r.players), 0) FROM generate_series(1, cardinality(hd_score_shifts())) AS i,
+            LATERAL (SELECT sum(c.players) AS players FROM score_counts c
+                     WHERE c.board = p_board AND c.shift = (hd_score_shifts())[i]
+                       AND c.bucket > p_score >> (hd_score_shifts())[i]
+                       AND c.bucket < coalesce(((p_score >> (hd_score_shifts())[i + 1]) + 1)
+                                               << ((hd_score_shifts())[i + 1] - (hd_score_shifts())[i]),
+                                               9223372036854775807)) AS r)::bigint;
 $$;
 )sql";
 
