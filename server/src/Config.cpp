@@ -149,6 +149,9 @@ ParsedConfig ParseConfig(int argc, const char* const* argv, const char* (*getenv
             return parsed;
         }
     }
+    if (parsed.Settings.MigrateOnly && parsed.Settings.Sharded) {
+        parsed.Error = "--migrate-only runs on one database (each shard in turn), not with --sharded";
+    }
     return parsed;
 }
 
@@ -164,10 +167,10 @@ std::string HelpText() {
         text += std::string(s.Help) + "  [" + std::string(s.Env) + "]\n";
     }
     for (const Switch& s : Switches) {
-        text += "  --" + std::string(s.Flag) + std::string(23 - s.Flag.size(), ' ') + std::string(s.Help);
+        text += "  --" + std::string(s.Flag) + std::string(24 - s.Flag.size(), ' ') + std::string(s.Help);
         text += s.Env.empty() ? "\n" : "  [" + std::string(s.Env) + "=1]\n";
     }
-    text += "  --help                   this text\n";
+    text += "  --help                    this text\n";
     text +=
         "\nSharded: the players are spread over PostgreSQL servers by player id with PL/Proxy. Prepare each\n"
         "shard with --migrate-only --database SHARD and then server/sharding/shard.sql, the proxy database\n"

@@ -39,18 +39,6 @@ void Log(const httplib::Request& req, const httplib::Response& res) {
     std::fprintf(stderr, "%s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);
 }
 
-bool MigrateOnly(const hd::server::Config& config) {
-    try {
-        pqxx::connection conn(config.Database);
-        int applied = hd::server::Migrations::Apply(conn);
-        std::fprintf(stderr, "services: schema up to date (%d step%s applied)\n", applied, applied == 1 ? "" : "s");
-        return true;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "harrowdusk-services: cannot migrate the database: %s\n", e.what());
-        return false;
-    }
-}
-
 // One database: its schema brought up to date. Shards: each one's schema must already be this server's.
 bool PrepareDatabase(hd::server::ConnectionPool& pool, const hd::server::Config& config) {
     using hd::server::Migrations;
@@ -105,10 +93,9 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    // Migrating needs no statements of the operations: a database of an old schema has none of their functions.
-    if (config.MigrateOnly) return MigrateOnly(config) ? 0 : 1;
     ConnectionPool pool(config.Database, config.PoolSize, &Store::Prepare);
     if (!PrepareDatabase(pool, config)) return 1;
+    if (config.MigrateOnly) return 0;
 
     Store store(pool, config.HistoryKeep, config.LinkCodeSeconds);
     Api api(store, config);
