@@ -260,9 +260,9 @@ void BoardAtScale(const PostgresServer& db, int port, int rows) {
            "WITH p AS (INSERT INTO players SELECT FROM generate_series(1, " + std::to_string(rows) +
            ") RETURNING id) INSERT INTO best_scores (board, player, score, posted_at) "
            "SELECT 'million', id, (random() * 6000000)::bigint, now() - random() * interval '30 days' FROM p; "
-           "INSERT INTO score_counts (board, shift, bucket, players) "
-           "SELECT b.board, w.shift, b.score >> w.shift, count(*) FROM best_scores b, "
-           "unnest(hd_score_shifts()) AS w(shift) WHERE b.board = 'million' GROUP BY 1, 2, 3; "
+           "INSERT INTO score_counts (board, shift, bucket, slot, players) "
+           "SELECT b.board, w.shift, b.score >> w.shift, hd_score_slot(b.player), count(*) FROM best_scores b, "
+           "unnest(hd_score_shifts()) AS w(shift) WHERE b.board = 'million' GROUP BY 1, 2, 3, 4; "
            "ALTER TABLE best_scores ENABLE TRIGGER best_scores_counted; COMMIT");
     db.Sql("VACUUM ANALYZE best_scores");
     db.Sql("VACUUM ANALYZE score_counts");

@@ -136,36 +136,45 @@ BEGIN
 END $$;
 )sql";
 
-// Ranks from counts: best scores are counted per range at three widths (scores >> 4, >> 9 and >> 14: 1.6 s,
-// 51 s and 27 min of survival), so that the number of better scores is a sum of at most 32 counts per width
-// (and the ranges of the widest above) plus a count of the scores inside the narrowest range. Widths are whole
-// powers of two so that each range splits into ranges of the next narrower width and the shifts round down.
+// Ranks from counts: best scores are counted per range at four widths (scores >> 4, 8, 12 and 16: 1.6 s,
+// 26 s, 7 min and 1.8 h of survival), so that the number of better scores is a sum of at most 15 counts per
+// width (and the ranges of the widest above) plus a count of the scores inside the narrowest range. Widths
+// are whole powers of two so that each range splits into ranges of the next narrower width and the shifts
+// round down. Each count is split over eight slots by player: the first scores of a board mostly fall in the
+// one widest range of the low scores, and eight rows take eight of them at once where one row would take
+// them in turn.
 const char* const ScoreCounts = R"sql(
 CREATE TABLE score_counts (
     board text NOT NULL,
     shift integer NOT NULL,
     bucket bigint NOT NULL,
+    slot integer NOT NULL,
     players bigint NOT NULL,
-    PRIMARY KEY (board, shift, bucket));
+    PRIMARY KEY (board, shift, bucket, slot));
 
 CREATE FUNCTION hd_score_shifts() RETURNS integer[] LANGUAGE sql IMMUTABLE AS $$
-    SELECT ARRAY[4, 9, 14];
+    SELECT ARRAY[4, 8, 12, 16];
 $$;
 
--- One row counted in or out of its ranges at every width. The rows are locked in one order (width, board,
--- range), whichever way a score moved, so that two changes never wait on each other.
+CREATE FUNCTION hd_score_slot(p_player bigint) RETURNS integer LANGUAGE sql IMMUTABLE AS $$
+    SELECT (p_player & 7)::integer;
+$$;
+
+-- One row counted in or out of its ranges at every width; a width whose range stays the same is left alone.
+-- The rows are locked in one order (width, board, range, slot), whichever way a score moved, so that two
+-- changes never wait on each other.
 CREATE FUNCTION hd_count_scores() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
-    INSERT INTO score_counts AS c (board, shift, bucket, players)
-    SELECT d.board, d.shift, d.bucket, sum(d.change) FROM (
-        SELECT OLD.board, w.shift, OLD.score >> w.shift, -1 FROM unnest(hd_score_shifts()) AS w(shift)
-        WHERE TG_OP <> 'INSERT'
+    INSERT INTO score_counts AS c (board, shift, bucket, slot, players)
+    SELECT d.board, d.shift, d.bucket, d.slot, sum(d.change) FROM (
+        SELECT OLD.board, w.shift, OLD.score >> w.shift, hd_score_slot(OLD.player), -1
+        FROM unnest(hd_score_shifts()) AS w(shift) WHERE TG_OP <> 'INSERT'
         UNION ALL
-        SELECT NEW.board, w.shift, NEW.score >> w.shift, 1 FROM unnest(hd_score_shifts()) AS w(shift)
-        WHERE TG_OP <> 'DELETE') AS d(board, shift, bucket, change)
-    GROUP BY d.board, d.shift, d.bucket HAVING sum(d.change) <> 0
-    ORDER BY d.shift, d.board, d.bucket
-    ON CONFLICT (board, shift, bucket) DO UPDATE SET players = c.players + excluded.players;
+        SELECT NEW.board, w.shift, NEW.score >> w.shift, hd_score_slot(NEW.player), 1
+        FROM unnest(hd_score_shifts()) AS w(shift) WHERE TG_OP <> 'DELETE') AS d(board, shift, bucket, slot, change)
+    GROUP BY d.board, d.shift, d.bucket, d.slot HAVING sum(d.change) <> 0
+    ORDER BY d.shift, d.board, d.bucket, d.slot
+    ON CONFLICT (board, shift, bucket, slot) DO UPDATE SET players = c.players + excluded.players;
     RETURN NULL;
 END $$;
 
@@ -175,14 +184,14 @@ BEGIN
     RETURN NULL;
 END $$;
 
-CREATE TRIGGER best_scores_counted AFTER INSERT OR DELETE OR UPDATE OF board, score ON best_scores
+CREATE TRIGGER best_scores_counted AFTER INSERT OR DELETE OR UPDATE OF board, player, score ON best_scores
     FOR EACH ROW EXECUTE FUNCTION hd_count_scores();
 CREATE TRIGGER best_scores_truncated AFTER TRUNCATE ON best_scores
     FOR EACH STATEMENT EXECUTE FUNCTION hd_clear_score_counts();
 -- The triggers' lock on the table holds other writers off until the counts of the rows already there are in.
-INSERT INTO score_counts (board, shift, bucket, players)
-SELECT b.board, w.shift, b.score >> w.shift, count(*) FROM best_scores b, unnest(hd_score_shifts()) AS w(shift)
-GROUP BY 1, 2, 3;
+INSERT INTO score_counts (board, shift, bucket, slot, players)
+SELECT b.board, w.shift, b.score >> w.shift, hd_score_slot(b.player), count(*)
+FROM best_scores b, unnest(hd_score_shifts()) AS w(shift) GROUP BY 1, 2, 3, 4;
 
 -- How many scores of the board beat p_score (a rank is one more): the scores above it inside its narrowest
 -- range, then at each width the ranges above the score's own inside its range of the next wider width, and
