@@ -10,7 +10,15 @@
 
 namespace hd {
 
-// A lazy coroutine with a result: it starts when awaited and resumes its awaiter when done.
+// Out of the line of the coroutine that resumes: the browser toolchain's compiler would make a
+// resume inside it a tail call, which its WebAssembly cannot make.
+[[gnu::noinline]] inline void ResumeCoroutine(std::coroutine_handle<> handle) {
+    handle.resume();
+}
+
+// A lazy coroutine with a result: it starts when awaited and resumes its awaiter when done. No
+// symmetric transfer, which the browser's WebAssembly would need tail calls for: a sequence that
+// ends inside the start goes straight on instead, and one that ends later resumes its awaiter.
 template <class T>
 class [[nodiscard]] Async {
 public:
@@ -19,9 +27,14 @@ public:
 
     struct ResumeAwaiter {
         bool await_ready() const noexcept { return false; }
-        std::coroutine_handle<> await_suspend(Handle done) const noexcept {
-            std::coroutine_handle<> next = done.promise().awaiter;
-            return next ? next : std::noop_coroutine();
+        // Touches nothing after the resume: the awaiter may free this coroutine there.
+        void await_suspend(Handle done) const noexcept {
+            promise_type& promise = done.promise();
+            if (promise.awaiterWaits) {
+                ResumeCoroutine(promise.awaiter);
+            } else {
+                promise.finished = true;
+            }
         }
         void await_resume() const noexcept {}
     };
@@ -29,6 +42,8 @@ public:
     struct promise_type {
         std::optional<T> result;
         std::coroutine_handle<> awaiter;
+        bool awaiterWaits = false;
+        bool finished = false;
         Async get_return_object() { return Async(Handle::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
         ResumeAwaiter final_suspend() noexcept { return {}; }
@@ -45,9 +60,13 @@ public:
     }
 
     bool await_ready() const noexcept { return false; }
-    std::coroutine_handle<> await_suspend(std::coroutine_handle<> awaiter) noexcept {
-        handle_.promise().awaiter = awaiter;
-        return handle_;
+    bool await_suspend(std::coroutine_handle<> awaiter) {
+        promise_type& promise = handle_.promise();
+        promise.awaiter = awaiter;
+        ResumeCoroutine(handle_);
+        if (promise.finished) return false;
+        promise.awaiterWaits = true;
+        return true;
     }
     T await_resume() { return std::move(*handle_.promise().result); }
 
@@ -69,7 +88,7 @@ public:
         waiting_ = waiting;
         start_([this](T value) {
             result_ = std::move(value);
-            if (suspended_) waiting_.resume();
+            if (suspended_) ResumeCoroutine(waiting_);
         });
         suspended_ = !result_;
         return suspended_;
