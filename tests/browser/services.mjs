@@ -64,10 +64,15 @@ class Database {
       const gid = Number(execFileSync("id", ["-g", "postgres"]).toString());
       fs.chownSync(this.dir, uid, gid);
     }
-    this.tool("initdb", ["-D", `${this.dir}/data`, "-A", "trust", "-U", "hd", "-E", "UTF8", "--no-sync"]);
-    fs.appendFileSync(`${this.dir}/data/postgresql.conf`, `listen_addresses = ''\nunix_socket_directories = '${this.dir}'\n` +
-      `port = ${this.port}\nfsync = off\nsynchronous_commit = off\n`);
-    this.tool("pg_ctl", ["-D", `${this.dir}/data`, "-w", "-l", `${this.dir}/server.log`, "start"]);
+    try {
+      this.tool("initdb", ["-D", `${this.dir}/data`, "-A", "trust", "-U", "hd", "-E", "UTF8", "--no-sync"]);
+      fs.appendFileSync(`${this.dir}/data/postgresql.conf`, `listen_addresses = ''\nunix_socket_directories = '${this.dir}'\n` +
+        `port = ${this.port}\nfsync = off\nsynchronous_commit = off\n`);
+      this.tool("pg_ctl", ["-D", `${this.dir}/data`, "-w", "-l", `${this.dir}/server.log`, "start"]);
+    } catch (error) {
+      fs.rmSync(this.dir, { recursive: true, force: true });
+      throw error;
+    }
     this.running = true;
   }
 
