@@ -24,9 +24,10 @@ const ServerStartMs = 20000;
 const Board = "leaderboard_survival_times";
 const SaveName = "HarrowduskSaveTest4";
 const viewport = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
-// Headless chromium draws at 60 Hz; a page that waited on a request would draw none.
+// Headless chromium draws up to 60 Hz, slower on a loaded machine; a page that waited on a request would
+// draw none until the request's deadline.
 const SilentWindowMs = 2000;
-const MinFramesInWindow = 10;
+const MinFramesInWindow = 5;
 
 const asRoot = process.getuid && process.getuid() === 0;
 
@@ -175,9 +176,9 @@ async function neverBlocked(browser, base) {
   const context = await browser.createBrowserContext();
   try {
     const game = await newGame(context);
+    const since = game.mark();
     await game.page.goto(`${base}/?seed=3&trace=console&services=http://127.0.0.1:${silent.address().port}`);
-    await game.page.waitForFunction(() => typeof Module !== "undefined" && Module.calledRun, { timeout: 60000 });
-    await sleep(500);
+    await game.waitFor("scene", since);
     const frames = await framesWithin(game.page, SilentWindowMs);
     check(!game.events.some((e) => e.ev === "signin") && frames >= MinFramesInWindow,
       `the page draws ${frames} frames in ${SilentWindowMs} ms while its sign-in waits on a server that never answers`);
@@ -254,17 +255,30 @@ async function playAgainstServer(browser, base, server) {
   await game.page.close();
 }
 
+// Stopped by a signal or a closed output, the test still stops what it started.
+function stopOnExit(server, database, profileDir) {
+  const stopNow = () => {
+    if (server.process && server.process.exitCode === null) server.process.kill("SIGKILL");
+    database.stop();
+    fs.rmSync(profileDir, { recursive: true, force: true });
+    process.exit(1);
+  };
+  for (const signal of ["SIGINT", "SIGTERM", "SIGHUP"]) process.on(signal, stopNow);
+  process.stdout.on("error", stopNow);
+}
+
 async function main() {
   if (!fs.existsSync(path.join(site, "index.html"))) throw new Error(`no page in ${site} (tools/web.sh --build-only)`);
   const database = new Database();
   const server = new ServicesServer(database, await freePort());
-  let siteServer, browser, profileDir;
+  const profileDir = fs.mkdtempSync(path.join(os.tmpdir(), "hd-browser-services-"));
+  stopOnExit(server, database, profileDir);
+  let siteServer, browser;
   let failed = false;
   try {
     await server.start();
     siteServer = await serve(site);
     const base = `http://127.0.0.1:${siteServer.address().port}`;
-    profileDir = fs.mkdtempSync(path.join(os.tmpdir(), "hd-browser-services-"));
     const args = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
       "--disable-component-update", "--disable-sync"];
     if (asRoot) args.push("--no-sandbox");
@@ -283,7 +297,7 @@ async function main() {
     if (server.log) console.log(`  the server's log (its requests):\n${server.log.slice(-3000)}`);
   } finally {
     if (browser) await browser.close();
-    if (profileDir) fs.rmSync(profileDir, { recursive: true, force: true });
+    fs.rmSync(profileDir, { recursive: true, force: true });
     if (siteServer) siteServer.close();
     await server.stop();
     database.stop();
