@@ -1,7 +1,7 @@
 // The browser build against the real game-services server on a throw-away PostgreSQL, over the page's
 // fetch: the first sign-in keeps its token in the browser's storage, a death's score and save reach the
 // server, a reload signs in again as the same player; a server that never answers holds up no frame;
-// with the server stopped the game plays on its local file.
+// with the server stopped the game plays on its local file, which the next sign-in sends up.
 // Usage: node tests/browser/services.mjs [SITE_DIR] [SERVICES_BINARY]
 //   (defaults build-web/site and build/server/harrowdusk-services; HD_SERVICES_BINARY also names it)
 import { execFileSync, spawn } from "node:child_process";
@@ -251,6 +251,23 @@ async function playAgainstServer(browser, base, server) {
     "a reload with the server stopped signs in offline and keeps the best time from the local file");
   await game.tapFor("Canvas/Main/Play", "scene", (e) => e.index === 1);
   check(true, "and plays on");
+
+  // The server back: the next sign-in finds the local file played longer and sends it up.
+  await server.start();
+  stopped = false;
+  since = game.mark();
+  await game.page.reload();
+  await game.waitFor("signin", since, (e) => e.ok === true);
+  const back = await game.waitFor("load", since);
+  await game.waitFor("commit", since, (e) => e.ok === true);
+  const standing = await server.ask(`/v1/saves/${SaveName}`, token);
+  const stored = await server.ask(`/v1/saves/${SaveName}/data`, token);
+  const record = JSON.parse(Buffer.from(stored.body.data, "base64").toString("utf8"));
+  check(back.source === "file" && standing.body.version > save.body.version &&
+    standing.body.played_seconds > save.body.played_seconds + offlineDeath.survival &&
+    record.PlayTimeSeconds >= profile.PlayTimeSeconds,
+    `with the server back the next sign-in sends up the local file's profile, offline run included ` +
+    `(version ${standing.body.version}, ${standing.body.played_seconds} s played)`);
   check(game.problems.length === 0, "no other error in the trace or on the page");
   await game.page.close();
 }
