@@ -41,7 +41,8 @@ public:
     virtual void Pause(std::chrono::milliseconds pause, std::function<void(bool goOn)> done) = 0;
 };
 
-// The build's own form, for the server at `url` (http://HOST:PORT); `thread` runs the requests.
+// The build's own form, for the server at `url` (http://HOST:PORT); on the desktop `thread` runs
+// the requests and waits out their backoffs, the browser's form has no use for it.
 std::unique_ptr<HttpExchange> MakeHttpExchange(const std::string& url, JobThread& thread);
 
 }  // namespace hd
