@@ -37,10 +37,6 @@ bool ParseSize(const std::string& text, int& w, int& h) {
            w >= MinWindowSide && h >= MinWindowSide && w <= MaxWindowWidth && h <= MaxWindowHeight;
 }
 
-#ifdef __EMSCRIPTEN__
-// The browser build has no HTTP provider yet: `http://` is refused as any unknown value is.
-bool IsServerUrl(const std::string&) { return false; }
-#else
 // http://HOST:PORT and nothing more: the provider adds the paths.
 bool IsServerUrl(const std::string& text) {
     constexpr std::string_view Scheme = "http://";
@@ -54,7 +50,6 @@ bool IsServerUrl(const std::string& text) {
     int port = 0;
     return ParseInt(rest.substr(colon + 1), port) && port > 0 && port <= MaxPort;
 }
-#endif
 
 using ValueSetter = std::function<bool(Options&, const std::string&)>;
 

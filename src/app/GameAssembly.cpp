@@ -37,14 +37,12 @@ GameAssembly::GameAssembly(AssemblyOptions options) : options_(std::move(options
         localScreens = std::make_unique<LocalScreens>(*services);
         overlay = std::make_unique<ServicesOverlay>(world, *localScreens);
         SaveAndLoad::Services = services.get();
-#ifndef __EMSCRIPTEN__
     } else if (options_.Http) {
         httpServices = std::make_unique<HttpServices>(options_.Http->Url, options_.Http->TokenFile, completions);
         httpServices->SetCatalogue(AchievementCatalogue());
         httpServices->SetBoards(BoardCatalogue());
         overlay = std::make_unique<ServicesOverlay>(world, *httpServices);
         SaveAndLoad::Services = httpServices.get();
-#endif
     } else {
         SaveAndLoad::Services = options_.Provider;
     }

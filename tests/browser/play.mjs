@@ -8,7 +8,7 @@ import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
+import { fileURLToPath, pathToFileURL } from "node:url";
 import puppeteer from "puppeteer-core";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -26,9 +26,9 @@ const viewports = [
 const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream",
   ".json": "application/json", ".webmanifest": "application/manifest+json", ".png": "image/png", ".svg": "image/svg+xml" };
 
-function sleep(ms) { return new Promise((resolve) => setTimeout(resolve, ms)); }
+export function sleep(ms) { return new Promise((resolve) => setTimeout(resolve, ms)); }
 
-function serve(folder) {
+export function serve(folder) {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
     const file = path.join(folder, name.endsWith("/") ? name + "index.html" : name);
@@ -42,7 +42,7 @@ function serve(folder) {
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
 }
 
-function chromiumPath() {
+export function chromiumPath() {
   for (const name of ["chromium", "chromium-browser"]) {
     try { return execFileSync("which", [name]).toString().trim(); } catch { /* next */ }
   }
@@ -56,7 +56,7 @@ function profileWithMoney() {
   return execFileSync("python3", ["-c", script, path.join(root, "tests/fuzz")]);
 }
 
-class GamePage {
+export class GamePage {
   constructor(page, cdp, viewport) {
     this.page = page;
     this.cdp = cdp;
@@ -155,7 +155,7 @@ class GamePage {
   }
 }
 
-function check(condition, what) {
+export function check(condition, what) {
   if (!condition) throw new Error(what);
   console.log(`  ok: ${what}`);
 }
@@ -322,4 +322,5 @@ async function main() {
   process.exit(failed ? 1 : 0);
 }
 
-main().catch((error) => { console.error(error); process.exit(1); });
+// Also a module: the services' test drives the page with the same helpers.
+if (import.meta.url === pathToFileURL(process.argv[1]).href) main().catch((error) => { console.error(error); process.exit(1); });

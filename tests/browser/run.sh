@@ -8,4 +8,5 @@ command -v chromium >/dev/null || { echo "browser test: no chromium (tools/web.s
 if [ ! -d "$here/node_modules/puppeteer-core" ]; then
   PUPPETEER_SKIP_DOWNLOAD=1 npm ci --prefix "$here" --no-audit --no-fund --loglevel=error
 fi
+node "$here/services.mjs" "$site" "${HD_SERVICES_BINARY:-$here/../../build/server/harrowdusk-services}"
 exec node "$here/play.mjs" "$site"

@@ -152,7 +152,8 @@ void PrintTraceLine(const std::string& line) {
 
 void OnTrace(std::string_view event, const TraceFields& record) {
     Host& h = TheHost();
-    bool wroteFile = event == "save" || event == "commit";
+    // A sign-in may have written the services' token file.
+    bool wroteFile = event == "save" || event == "commit" || event == "signin";
     if (wroteFile) {
         RequestSync();
         h.holding = h.consoleTrace;

@@ -2,16 +2,11 @@
 // commit whose request may have arrived is not resent, since its answer could be lost once more.
 #include "platform/services/HttpConnection.h"
 
-#include <httplib.h>
-
 #include "platform/trace/Log.h"
 
 namespace hd {
 namespace {
 
-constexpr time_t ConnectSeconds = 2;
-constexpr time_t ReadSeconds = 5;
-constexpr time_t WriteSeconds = 5;
 constexpr int MaxAttempts = 3;
 constexpr auto FirstBackoff = std::chrono::milliseconds(200);
 constexpr int TooManyRequests = 429;
@@ -23,60 +18,49 @@ bool WorthRetrying(int status) {
 
 }  // namespace
 
-HttpConnection::HttpConnection(const std::string& url, Pause pause)
-    : url_(url), client_(std::make_unique<httplib::Client>(url)), pause_(std::move(pause)) {
-    client_->set_connection_timeout(ConnectSeconds, 0);
-    client_->set_read_timeout(ReadSeconds, 0);
-    client_->set_write_timeout(WriteSeconds, 0);
-    client_->set_keep_alive(true);
+HttpConnection::HttpConnection(std::string url, std::unique_ptr<HttpExchange> exchange)
+    : url_(std::move(url)), exchange_(std::move(exchange)) {}
+
+Async<HttpAnswer> HttpConnection::Get(std::string path) {
+    return Send(HttpRequest{"GET", std::move(path), token_, false, ""}, Resend::Safe);
 }
 
-HttpConnection::~HttpConnection() = default;
-
-HttpAnswer HttpConnection::Get(const std::string& path) {
-    return Send("GET", path, nullptr, Resend::Safe);
+Async<HttpAnswer> HttpConnection::Post(std::string path, nlohmann::json body, Resend resend) {
+    return Send(HttpRequest{"POST", std::move(path), token_, true, body.dump()}, resend);
 }
 
-HttpAnswer HttpConnection::Post(const std::string& path, const nlohmann::json& body, Resend resend) {
-    return Send("POST", path, &body, resend);
-}
-
-HttpAnswer HttpConnection::Send(const std::string& method, const std::string& path, const nlohmann::json* body,
-                                Resend resend) {
+Async<HttpAnswer> HttpConnection::Send(HttpRequest request, Resend resend) {
     HttpAnswer answer;
     auto backoff = FirstBackoff;
     for (int attempt = 1;; ++attempt) {
-        bool unsent = false;
-        answer = Once(method, path, body, unsent);
+        HttpReply reply = co_await CalledBack<HttpReply>(
+            [this, &request](std::function<void(HttpReply)> done) { exchange_->Send(request, std::move(done)); });
+        bool unsent = reply.Unsent;
+        answer = Read(request, std::move(reply));
         bool again = answer.Status == 0 ? (resend == Resend::Safe || unsent) : WorthRetrying(answer.Status);
         // A 503 that reports a commit broken under way may have stored it: the caller opens again.
         if (answer.Status == Unavailable && resend == Resend::OnlyIfUnsent) again = false;
-        if (!again || attempt == MaxAttempts || !pause_(backoff)) break;
+        if (!again || attempt == MaxAttempts) break;
+        bool goOn = co_await CalledBack<bool>(
+            [this, backoff](std::function<void(bool)> done) { exchange_->Pause(backoff, std::move(done)); });
+        if (!goOn) break;
         backoff *= 2;
     }
     if (answer.Status == 0)
-        Log::Error(std::string("services: ") + method + " " + url_ + path + ": no answer from the server");
-    return answer;
+        Log::Error("services: " + request.Method + " " + url_ + request.Path + ": no answer from the server");
+    co_return answer;
 }
 
-HttpAnswer HttpConnection::Once(const std::string& method, const std::string& path, const nlohmann::json* body,
-                                bool& unsent) {
-    httplib::Headers headers;
-    if (!token_.empty()) headers.emplace("Authorization", "Bearer " + token_);
-    httplib::Result result =
-        body ? client_->Post(path, headers, body->dump(), "application/json") : client_->Get(path, headers);
+HttpAnswer HttpConnection::Read(const HttpRequest& request, HttpReply reply) const {
     HttpAnswer answer;
-    if (!result) {
-        unsent = result.error() == httplib::Error::Connection;
-        return answer;
-    }
-    answer.Status = result->status;
-    answer.Body = nlohmann::json::parse(result->body, nullptr, false);
+    if (reply.Status == 0) return answer;
+    answer.Status = reply.Status;
+    answer.Body = nlohmann::json::parse(reply.Body, nullptr, false);
     if (answer.Body.is_discarded() || !answer.Body.is_object()) answer.Body = nlohmann::json::object();
     if (!answer.Ok()) {
         auto error = answer.Body.find("error");
         std::string reason = error != answer.Body.end() && error->is_string() ? error->get<std::string>() : "";
-        Log::Error(std::string("services: ") + method + " " + path + ": " + std::to_string(answer.Status) +
+        Log::Error("services: " + request.Method + " " + request.Path + ": " + std::to_string(answer.Status) +
                    (reason.empty() ? "" : " " + reason));
     }
     return answer;

@@ -1,17 +1,15 @@
 // One device's connection to the game-services server: JSON requests with timeouts, retried with
-// backoff while the server cannot be reached or asks to wait. Used from one thread at a time.
+// backoff while the server cannot be reached or asks to wait. Used by one sequence at a time.
 #pragma once
 
-#include <chrono>
-#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
-namespace httplib {
-class Client;
-}
+#include "platform/services/Async.h"
+#include "platform/services/HttpExchange.h"
 
 namespace hd {
 
@@ -23,29 +21,23 @@ struct HttpAnswer {
 
 class HttpConnection {
 public:
-    // Waits out a backoff; false when the wait was cut short and the request should give up.
-    using Pause = std::function<bool(std::chrono::milliseconds)>;
     // Whether a request that may have reached the server can be sent again.
     enum class Resend { Safe, OnlyIfUnsent };
 
-    HttpConnection(const std::string& url, Pause pause);
-    ~HttpConnection();
-    HttpConnection(const HttpConnection&) = delete;
-    HttpConnection& operator=(const HttpConnection&) = delete;
+    HttpConnection(std::string url, std::unique_ptr<HttpExchange> exchange);
 
     // Empty: requests go without a token.
     void SetToken(std::string token) { token_ = std::move(token); }
     const std::string& Token() const { return token_; }
-    HttpAnswer Get(const std::string& path);
-    HttpAnswer Post(const std::string& path, const nlohmann::json& body, Resend resend = Resend::Safe);
+    Async<HttpAnswer> Get(std::string path);
+    Async<HttpAnswer> Post(std::string path, nlohmann::json body, Resend resend = Resend::Safe);
 
 private:
-    HttpAnswer Send(const std::string& method, const std::string& path, const nlohmann::json* body, Resend resend);
-    HttpAnswer Once(const std::string& method, const std::string& path, const nlohmann::json* body, bool& unsent);
+    Async<HttpAnswer> Send(HttpRequest request, Resend resend);
+    HttpAnswer Read(const HttpRequest& request, HttpReply reply) const;
 
     std::string url_;
-    std::unique_ptr<httplib::Client> client_;
-    Pause pause_;
+    std::unique_ptr<HttpExchange> exchange_;
     std::string token_;
 };
 

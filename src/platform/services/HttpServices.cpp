@@ -1,5 +1,6 @@
 // Request handling of the HTTP provider. The server's answers are read as untrusted input: a field
-// missing or of the wrong type fails the request, and the game goes on with its local file.
+// missing or of the wrong type fails the request, and the game goes on with its local file. Each
+// call is a request sequence, a coroutine that the build's exchange resumes as its answers come.
 #include "platform/services/HttpServices.h"
 
 #include <algorithm>
@@ -96,21 +97,21 @@ std::optional<std::set<std::string>> UnlockedFrom(const json& body) {
 }
 
 // Signs in with the device's token, or as a new player when it has none the server knows.
-bool SignIn(HttpConnection& connection, const TokenFile& tokenFile) {
+Async<bool> SignIn(HttpConnection& connection, TokenFile tokenFile) {
     if (std::optional<std::string> token = tokenFile.Read()) {
         connection.SetToken(*token);
-        HttpAnswer again = connection.Post("/v1/sign-in", json::object());
-        if (again.Status == SignedInAgain) return true;
+        HttpAnswer again = co_await connection.Post("/v1/sign-in", json::object());
+        if (again.Status == SignedInAgain) co_return true;
         connection.SetToken("");
-        if (again.Status != Unauthorised) return false;
+        if (again.Status != Unauthorised) co_return false;
         tokenFile.SetAside("the server does not know it");
     }
-    HttpAnswer first = connection.Post("/v1/sign-in", json::object());
+    HttpAnswer first = co_await connection.Post("/v1/sign-in", json::object());
     std::optional<std::string> token = String(first.Body, "token");
-    if (first.Status != SignedUp || !token || !TokenFile::WellFormed(*token)) return false;
+    if (first.Status != SignedUp || !token || !TokenFile::WellFormed(*token)) co_return false;
     tokenFile.Write(*token);
     connection.SetToken(*token);
-    return true;
+    co_return true;
 }
 
 bool IsLinkCode(const std::string& code) {
@@ -118,17 +119,28 @@ bool IsLinkCode(const std::string& code) {
 }
 
 // Asked without the token: the code names the player. The device keeps its own token if refused.
-bool LinkDevice(HttpConnection& connection, const TokenFile& tokenFile, const std::string& code) {
+Async<bool> LinkDevice(HttpConnection& connection, TokenFile tokenFile, std::string code) {
     const std::string own = connection.Token();
     connection.SetToken("");
-    HttpAnswer answer = connection.Post("/v1/link", {{"code", code}}, HttpConnection::Resend::OnlyIfUnsent);
+    json body = {{"code", code}};
+    HttpAnswer answer = co_await connection.Post("/v1/link", std::move(body), HttpConnection::Resend::OnlyIfUnsent);
     std::optional<std::string> token = String(answer.Body, "token");
     if (answer.Status != SignedUp || !token || !TokenFile::WellFormed(*token) || !tokenFile.Write(*token)) {
         connection.SetToken(own);
-        return false;
+        co_return false;
     }
     connection.SetToken(*token);
-    return true;
+    co_return true;
+}
+
+// Runs one request sequence of the line and fills its answer's slot; what it uses it keeps alive,
+// since in the browser it may end after the provider is gone.
+template <class Result>
+Detached Answering(std::function<Async<Result>(HttpConnection&)> work, std::shared_ptr<HttpConnection> connection,
+                   std::shared_ptr<AnswerSlot<Result>> slot, std::function<void()> finished) {
+    slot->Value = co_await work(*connection);
+    slot->Finish();
+    finished();
 }
 
 }  // namespace
@@ -136,7 +148,7 @@ bool LinkDevice(HttpConnection& connection, const TokenFile& tokenFile, const st
 HttpServices::HttpServices(const std::string& url, std::string tokenPath, CompletionQueue& queue)
     : queue_(queue),
       token_(std::move(tokenPath)),
-      connection_(std::make_unique<HttpConnection>(url, [this](auto pause) { return thread_.Pause(pause); })) {}
+      connection_(std::make_shared<HttpConnection>(url, MakeHttpExchange(url, thread_))) {}
 
 HttpServices::~HttpServices() {
     if (Active() == this) ClearActive();
@@ -150,10 +162,15 @@ void HttpServices::Answer(Done done, Results... results) {
 }
 
 template <class Result>
-void HttpServices::Ask(Result failed, std::function<Result(HttpConnection&)> work, std::function<void(Result)> done) {
+void HttpServices::Ask(Result failed, std::function<Async<Result>(HttpConnection&)> work,
+                       std::function<void(Result)> done) {
     auto slot = PostWorked<Result>(queue_, 0, std::move(failed), std::move(done));
-    thread_.Queue({[slot, work = std::move(work), &connection = *connection_] { slot->Value = work(connection); },
-                   [slot] { slot->Finish(); }});
+    thread_.Queue({[line = line_, connection = connection_, slot, work = std::move(work)] {
+                       line->Run([connection, slot, work](std::function<void()> finished) {
+                           Answering<Result>(work, connection, slot, std::move(finished));
+                       });
+                   },
+                   nullptr});
 }
 
 bool HttpServices::InCatalogue(const std::string& id) const {
@@ -170,7 +187,7 @@ void HttpServices::Authenticate(std::function<void(bool ok)> done) {
         if (done) done(ok);
     };
     Ask<bool>(
-        false, [&token = token_](HttpConnection& c) { return SignIn(c, token); }, std::move(signedIn));
+        false, [token = token_](HttpConnection& c) { return SignIn(c, token); }, std::move(signedIn));
 }
 
 void HttpServices::ReportAchievement(const std::string& id, double percent, std::function<void(bool ok)> done) {
@@ -180,15 +197,15 @@ void HttpServices::ReportAchievement(const std::string& id, double percent, std:
     json body = {{"percent", std::clamp(percent, 0.0, FullPercent)}};
     Ask<bool>(
         false,
-        [id, body, box = shown_](HttpConnection& c) {
-            HttpAnswer answer = c.Post("/v1/achievements/" + id, body);
+        [id, body, box = shown_](HttpConnection& c) -> Async<bool> {
+            HttpAnswer answer = co_await c.Post("/v1/achievements/" + id, body);
             auto unlocked = answer.Body.find("unlocked");
             if (answer.Ok() && unlocked != answer.Body.end() && unlocked->is_boolean() && unlocked->get<bool>()) {
                 std::lock_guard lock(box->Mutex);
                 box->Unlocked.insert(id);
                 ++box->Readings;
             }
-            return answer.Ok();
+            co_return answer.Ok();
         },
         std::move(done));
 }
@@ -197,8 +214,10 @@ void HttpServices::ReportScore(const std::string& board, int64_t score, std::fun
     if (!IsSignedIn() || !HasBoard(board)) return Answer(std::move(done), false);
     Ask<bool>(
         false,
-        [board, score](HttpConnection& c) {
-            return c.Post("/v1/boards/" + board + "/scores", {{"score", score}}).Ok();
+        [board, score](HttpConnection& c) -> Async<bool> {
+            json body = {{"score", score}};
+            HttpAnswer answer = co_await c.Post("/v1/boards/" + board + "/scores", std::move(body));
+            co_return answer.Ok();
         },
         std::move(done));
 }
@@ -207,28 +226,28 @@ void HttpServices::ReportScore(const std::string& board, int64_t score, std::fun
 void HttpServices::ShowScreen(Screen screen) {
     requestedScreen_ = screen;
     // Asked even when signed out: a sign-in asked just before goes first on the thread.
-    std::function<bool(HttpConnection&)> read;
+    std::function<Async<bool>(HttpConnection&)> read;
     if (screen == Screen::Leaderboards) {
-        read = [board = FirstBoard(), box = shown_](HttpConnection& c) {
-            HttpAnswer answer = c.Get("/v1/boards/" + board);
+        read = [board = FirstBoard(), box = shown_](HttpConnection& c) -> Async<bool> {
+            HttpAnswer answer = co_await c.Get("/v1/boards/" + board);
             std::optional<BoardView> view = answer.Ok() ? BoardFrom(answer.Body) : std::nullopt;
             if (answer.Ok() && !view)
                 Log::Error("services: the server's board '" + board + "' is not one; the screen keeps the last");
-            if (!view) return false;
+            if (!view) co_return false;
             std::lock_guard lock(box->Mutex);
             box->Board = std::move(*view);
             ++box->Readings;
-            return true;
+            co_return true;
         };
     } else {
-        read = [box = shown_](HttpConnection& c) {
-            HttpAnswer answer = c.Get("/v1/achievements");
+        read = [box = shown_](HttpConnection& c) -> Async<bool> {
+            HttpAnswer answer = co_await c.Get("/v1/achievements");
             std::optional<std::set<std::string>> unlocked = answer.Ok() ? UnlockedFrom(answer.Body) : std::nullopt;
-            if (!unlocked) return false;
+            if (!unlocked) co_return false;
             std::lock_guard lock(box->Mutex);
             box->Unlocked = std::move(*unlocked);
             ++box->Readings;
-            return true;
+            co_return true;
         };
     }
     Ask<bool>(false, std::move(read), nullptr);
@@ -239,11 +258,11 @@ void HttpServices::OpenSavedGame(const std::string& name, DataSource, ConflictPo
     if (!CanUseSavedGames()) return Answer(std::move(done), RequestStatus::Failure, SavedGame{name});
     Ask<GameAnswer>(
         {RequestStatus::Failure, SavedGame{name}},
-        [name](HttpConnection& c) -> GameAnswer {
-            HttpAnswer answer = c.Get("/v1/saves/" + name);
+        [name](HttpConnection& c) -> Async<GameAnswer> {
+            HttpAnswer answer = co_await c.Get("/v1/saves/" + name);
             std::optional<SavedGame> game = answer.Ok() ? GameFrom(answer.Body, name, true) : std::nullopt;
-            if (!game) return {RequestStatus::Failure, SavedGame{name}};
-            return {RequestStatus::Success, *game};
+            if (!game) co_return GameAnswer{RequestStatus::Failure, SavedGame{name}};
+            co_return GameAnswer{RequestStatus::Success, *game};
         },
         [done = std::move(done)](GameAnswer a) {
             if (done) done(a.first, std::move(a.second));
@@ -256,16 +275,16 @@ void HttpServices::ReadSavedGame(const SavedGame& game, std::function<void(Reque
     }
     Ask<DataAnswer>(
         {RequestStatus::Failure, {}},
-        [name = game.Name](HttpConnection& c) -> DataAnswer {
-            HttpAnswer answer = c.Get("/v1/saves/" + name + "/data");
-            if (!answer.Ok()) return {RequestStatus::Failure, {}};
+        [name = game.Name](HttpConnection& c) -> Async<DataAnswer> {
+            HttpAnswer answer = co_await c.Get("/v1/saves/" + name + "/data");
+            if (!answer.Ok()) co_return DataAnswer{RequestStatus::Failure, {}};
             std::optional<std::string> text = String(answer.Body, "data");
             std::optional<std::vector<uint8_t>> data = text ? DecodeBase64(*text) : std::nullopt;
             if (!data) {
                 Log::Error("services: the server's data of saved game '" + name + "' is not base64; it is not read");
-                return {RequestStatus::Failure, {}};
+                co_return DataAnswer{RequestStatus::Failure, {}};
             }
-            return {RequestStatus::Success, std::move(*data)};
+            co_return DataAnswer{RequestStatus::Success, std::move(*data)};
         },
         [done = std::move(done)](DataAnswer a) {
             if (done) done(a.first, std::move(a.second));
@@ -279,15 +298,15 @@ void HttpServices::CommitSavedGame(const SavedGame& game, const SavedGameUpdate&
         {"opened_version", game.Version}, {"played_seconds", update.PlayedSeconds}, {"data", EncodeBase64(data)}};
     Ask<GameAnswer>(
         {RequestStatus::Failure, game},
-        [game, body = std::move(body)](HttpConnection& c) -> GameAnswer {
+        [game, body = std::move(body)](HttpConnection& c) -> Async<GameAnswer> {
             HttpAnswer answer =
-                c.Post("/v1/saves/" + game.Name + "/commits", body, HttpConnection::Resend::OnlyIfUnsent);
+                co_await c.Post("/v1/saves/" + game.Name + "/commits", body, HttpConnection::Resend::OnlyIfUnsent);
             auto stood = answer.Body.find("stood");
             if (!answer.Ok() || stood == answer.Body.end() || !stood->is_boolean())
-                return {RequestStatus::Failure, game};
+                co_return GameAnswer{RequestStatus::Failure, game};
             std::optional<SavedGame> standing = GameFrom(answer.Body, game.Name, false);
-            if (!standing) return {RequestStatus::Failure, game};
-            return {stood->get<bool>() ? RequestStatus::Success : RequestStatus::Superseded, *standing};
+            if (!standing) co_return GameAnswer{RequestStatus::Failure, game};
+            co_return GameAnswer{stood->get<bool>() ? RequestStatus::Success : RequestStatus::Superseded, *standing};
         },
         [done = std::move(done)](GameAnswer a) {
             if (done) done(a.first, std::move(a.second));
@@ -298,10 +317,11 @@ void HttpServices::RequestLinkCode() {
     if (!IsSignedIn()) return;
     Ask<std::string>(
         "",
-        [](HttpConnection& c) -> std::string {
-            HttpAnswer answer = c.Post("/v1/link-codes", json::object(), HttpConnection::Resend::OnlyIfUnsent);
+        [](HttpConnection& c) -> Async<std::string> {
+            HttpAnswer answer =
+                co_await c.Post("/v1/link-codes", json::object(), HttpConnection::Resend::OnlyIfUnsent);
             std::optional<std::string> code = String(answer.Body, "code");
-            return answer.Status == SignedUp && code && IsLinkCode(*code) ? *code : "";
+            co_return answer.Status == SignedUp && code && IsLinkCode(*code) ? *code : "";
         },
         [box = shown_](std::string code) {
             if (code.empty()) return;
@@ -325,7 +345,7 @@ void HttpServices::Link(const std::string& code) {
         ++shown_->Readings;
     }
     Ask<bool>(
-        false, [code, &token = token_](HttpConnection& c) { return LinkDevice(c, token, code); },
+        false, [code, token = token_](HttpConnection& c) { return LinkDevice(c, token, code); },
         [box = shown_, signedIn = signedIn_](bool ok) {
             if (ok) *signedIn = false;
             Trace::Emit("link", {{"ok", ok}});

@@ -1,5 +1,6 @@
 // The game-services provider of a server that many players share, reached over HTTP: one request
-// for each call, sent on a thread of its own and answered on the main thread in call order.
+// sequence for each call, sent on a thread of its own (in the browser, by the page's fetch without
+// blocking a frame) and answered on the main thread in call order.
 #pragma once
 
 #include <functional>
@@ -10,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/services/Async.h"
 #include "platform/services/CompletionQueue.h"
 #include "platform/services/GameServices.h"
 #include "platform/services/JobThread.h"
+#include "platform/services/RequestLine.h"
 #include "platform/services/ServicesScreens.h"
 #include "platform/services/TokenFile.h"
 
@@ -80,9 +83,9 @@ private:
 
     template <class Done, class... Results>
     void Answer(Done done, Results... results);
-    // Runs `work` on the thread and answers its result; `failed` if it never ran.
+    // Runs `work` on the thread, after the requests asked before it, and answers its result.
     template <class Result>
-    void Ask(Result failed, std::function<Result(HttpConnection&)> work, std::function<void(Result)> done);
+    void Ask(Result failed, std::function<Async<Result>(HttpConnection&)> work, std::function<void(Result)> done);
     void ShowScreen(Screen screen);
     bool CanUseSavedGames() const { return IsSignedIn() && config_.SavedGames; }
     bool InCatalogue(const std::string& id) const;
@@ -98,8 +101,9 @@ private:
     std::optional<Screen> requestedScreen_;
     std::shared_ptr<ShownBox> shown_ = std::make_shared<ShownBox>();
     TokenFile token_;
-    // Used on the thread only.
-    std::unique_ptr<HttpConnection> connection_;
+    // Used on the thread only; shared with the sequences under way, which may outlive the provider.
+    std::shared_ptr<HttpConnection> connection_;
+    std::shared_ptr<RequestLine> line_ = std::make_shared<RequestLine>();
     // Last: its thread stops before anything above goes.
     JobThread thread_;
 };

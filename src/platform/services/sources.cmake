@@ -8,4 +8,8 @@ target_sources(platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/LocalScreens.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JobThread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Base64.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TokenFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RequestLine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HttpConnection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HttpServices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ServicesOverlay.cpp)

@@ -1,0 +1,31 @@
+// The desktop's exchange: cpp-httplib's blocking client, used on the provider's job thread, which
+// also waits out the backoffs. Every answer comes inside the call.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/services/HttpExchange.h"
+
+namespace httplib {
+class Client;
+}
+
+namespace hd {
+
+class BlockingExchange : public HttpExchange {
+public:
+    BlockingExchange(const std::string& url, JobThread& thread);
+    ~BlockingExchange() override;
+    BlockingExchange(const BlockingExchange&) = delete;
+    BlockingExchange& operator=(const BlockingExchange&) = delete;
+
+    void Send(HttpRequest request, std::function<void(HttpReply)> done) override;
+    void Pause(std::chrono::milliseconds pause, std::function<void(bool goOn)> done) override;
+
+private:
+    std::unique_ptr<httplib::Client> client_;
+    JobThread& thread_;
+};
+
+}  // namespace hd
