@@ -89,6 +89,8 @@ std::optional<AtlasCache::Contents> AtlasCache::Read(std::span<const Bounds> spr
         Log::Error("sprites: the atlas cache " + path_ + " " + why + ", rasterising again");
         return std::nullopt;
     };
+    // A FIFO or a device would hold the start up or never end: only a regular file is opened.
+    if (!std::filesystem::is_regular_file(path_, code)) return refuse("is not a regular file");
     uintmax_t fileBytes = std::filesystem::file_size(path_, code);
     std::ifstream in(path_, std::ios::binary);
     if (code || !in) return refuse("cannot be read");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -149,6 +150,21 @@ TEST_F(AtlasCacheTest, ADamagedOrTruncatedCacheIsRefusedAndMadeAgain) {
         EXPECT_NE(errors[0].find("atlas cache"), std::string::npos) << errors[0];
         EXPECT_TRUE(Bytes(cache) == good) << "made again";
     }
+}
+
+// A FIFO would block the start until something wrote to it; a folder cannot be replaced.
+TEST_F(AtlasCacheTest, SomethingOtherThanAFileIsNotOpened) {
+    std::vector<uint8_t> rasterised = Frame(false);
+    std::filesystem::remove(cache);
+    ASSERT_EQ(mkfifo(cache.c_str(), 0600), 0);
+    EXPECT_EQ(Frame(true), rasterised);
+    EXPECT_TRUE(std::filesystem::is_regular_file(cache)) << "the FIFO was replaced by a cache";
+    std::filesystem::remove(cache);
+    std::filesystem::create_directories(cache / "inside");
+    errors.clear();
+    EXPECT_EQ(Frame(true), rasterised);
+    EXPECT_EQ(errors.size(), 2u) << "refused, then not replaced";
+    EXPECT_TRUE(std::filesystem::is_directory(cache / "inside"));
 }
 
 TEST_F(AtlasCacheTest, ACacheOfOtherArtOrAnotherSizeIsRefused) {
