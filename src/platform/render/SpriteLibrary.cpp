@@ -1,6 +1,6 @@
-// Rasterising is the slow part of start-up: the pages are kept in a cache file and made again only
-// when their sources change, then on a pool of threads straight into the pages; texture upload stays
-// on the main thread, which owns the renderer.
+// Rasterising is the slow part of start-up, so the atlas pages are kept in a cache file, made again
+// only when what they were made from changes; then SVGs are rasterised on a pool of threads
+// straight into the pages. Texture upload stays on the main thread, which owns the renderer.
 #include "platform/render/SpriteLibrary.h"
 
 #include <SDL2/SDL_image.h>
@@ -250,10 +250,14 @@ uint64_t CacheKey(const std::vector<Entry>& entries) {
         key.Add(std::span(reinterpret_cast<const uint8_t*>(e.Meta.Name.data()), e.Meta.Name.size()));
         key.Add(static_cast<uint64_t>(e.PxW));
         key.Add(static_cast<uint64_t>(e.PxH));
-        std::ifstream in(e.Path, std::ios::binary | std::ios::ate);
-        svg.resize(in ? static_cast<std::size_t>(in.tellg()) : 0);
-        in.seekg(0);
+        std::error_code code;
+        bool file = std::filesystem::is_regular_file(e.Path, code);
+        uintmax_t bytes = file ? std::filesystem::file_size(e.Path, code) : 0;
+        std::ifstream in;
+        if (file && !code) in.open(e.Path, std::ios::binary);
+        svg.resize(in ? static_cast<std::size_t>(bytes) : 0);
         in.read(reinterpret_cast<char*>(svg.data()), static_cast<std::streamsize>(svg.size()));
+        // What cannot be read counts as a file of its own: it fails to rasterise, so no cache keeps it.
         key.Add(in ? svg.size() : ~uint64_t{0});
         key.Add(svg);
     }
