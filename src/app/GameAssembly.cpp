@@ -13,6 +13,12 @@
 #include "profile/ServicesCatalogue.h"
 
 namespace hd {
+namespace {
+
+// The sprites' atlas pages as rasterised for the last output size (made again when that or the art changes).
+constexpr const char* AtlasCacheFile = "sprite-atlas.cache";
+
+}  // namespace
 
 GameAssembly::GameAssembly(AssemblyOptions options) : options_(std::move(options)) {
     Random::Seed(options_.Seed);
@@ -72,7 +78,8 @@ void GameAssembly::LoadAssets() {
     bool pixels = options_.Drawing != AssemblyOptions::Pixels::None;
     bool metadataOnly = !pixels && !options_.Sound;
     if (metadataOnly && metadataLoaded) return;
-    SpriteLibrary::Load(std::string(HD_ASSET_DIR) + "/sprites/manifest.json", pixels ? &device : nullptr);
+    std::string atlasCache = options_.DataFolder.empty() ? "" : options_.DataFolder + "/" + AtlasCacheFile;
+    SpriteLibrary::Load(std::string(HD_ASSET_DIR) + "/sprites/manifest.json", pixels ? &device : nullptr, atlasCache);
     AudioLibrary::Load(HD_ASSET_DIR, options_.Sound);
     metadataLoaded = metadataOnly;
 }

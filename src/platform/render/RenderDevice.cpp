@@ -160,12 +160,14 @@ int RenderDevice::AddPage(SDL_Surface* surface) {
     SDL_Texture* texture = renderer_ ? SDL_CreateTextureFromSurface(renderer_, surface) : nullptr;
     if (!texture) {
         Log::Error(std::string("render: cannot make an atlas texture: ") + SDL_GetError());
+        SDL_FreeSurface(surface);
         return -1;
     }
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     // Filtering in software costs more than the copy itself; headless frames are for checks.
     SDL_SetTextureScaleMode(texture, software_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-    pages_.push_back({texture, surface->w, surface->h, target_ ? SDL_DuplicateSurface(surface) : nullptr});
+    pages_.push_back({texture, surface->w, surface->h, target_ ? surface : nullptr});
+    if (!target_) SDL_FreeSurface(surface);
     return static_cast<int>(pages_.size()) - 1;
 }
 

@@ -59,7 +59,8 @@ public:
     // Output pixels per logical unit.
     float OutputScale() const { return scale_; }
 
-    // Atlas pages: the surface is copied into a texture; the caller keeps the surface.
+    // Atlas pages: the surface is copied into a texture and then kept for copies off screen or
+    // freed; the device takes it over either way.
     int AddPage(SDL_Surface* surface);
     void ClearPages();
     int PageCount() const { return static_cast<int>(pages_.size()); }

@@ -1,12 +1,12 @@
-// Rasterising is the slow part of start-up, so SVGs are rasterised on a pool of threads
-// straight into atlas pages; texture upload stays on the main thread, which owns the renderer.
+// Rasterising is the slow part of start-up, so the atlas pages are kept in a cache file, made again
+// only when what they were made from changes; then SVGs are rasterised on a pool of threads
+// straight into the pages. Texture upload stays on the main thread, which owns the renderer.
 #include "platform/render/SpriteLibrary.h"
 
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "platform/render/Atlas.h"
+#include "platform/render/AtlasCache.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderDevice.h"
+#include "platform/storage/Fingerprint.h"
 #include "platform/trace/Log.h"
 
 namespace hd {
@@ -27,8 +29,6 @@ namespace {
 
 constexpr int PageSize = 2048;
 constexpr int Padding = 1;  // filled with the image's own edge, so that filtering never reaches a neighbour
-// What the renderers take without converting, and what software blending is fastest with.
-constexpr Uint32 PageFormat = SDL_PIXELFORMAT_ARGB8888;
 
 using nlohmann::json;
 
@@ -121,8 +121,8 @@ SDL_Surface* RasteriseOne(const Entry& entry, std::string* error) {
     SDL_RWops* rw = SDL_RWFromFile(entry.Path.c_str(), "rb");
     SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, entry.PxW, entry.PxH) : nullptr;
     if (rw) SDL_RWclose(rw);
-    if (s && s->format->format != PageFormat) {
-        SDL_Surface* converted = SDL_ConvertSurfaceFormat(s, PageFormat, 0);
+    if (s && s->format->format != AtlasCache::PixelFormat()) {
+        SDL_Surface* converted = SDL_ConvertSurfaceFormat(s, AtlasCache::PixelFormat(), 0);
         SDL_FreeSurface(s);
         s = converted;
     }
@@ -144,13 +144,11 @@ void Blit(const SDL_Surface* image, SDL_Surface* page, int x, int y, int w, int 
     }
 }
 
-// An atlas page being filled: made by the first worker that needs it, handed to the device
-// once its last image is in.
+// An atlas page being filled, made by the first worker that needs it.
 struct PageBuild {
     std::once_flag Made;
-    SDL_Surface* Surface = nullptr;
+    AtlasCache::Page Page;
     int Height = 0;
-    std::atomic<int> Waiting{0};
 };
 
 struct Raster {
@@ -184,87 +182,122 @@ std::vector<AtlasSlot> Layout(const std::vector<Entry>& entries, ShelfPacker& pa
 void RasteriseInto(const Entry& entry, const AtlasSlot& slot, PageBuild& page, Raster& out) {
     SDL_Surface* image = RasteriseOne(entry, &out.Error);
     if (!image) return;
-    std::call_once(page.Made,
-                   [&] { page.Surface = SDL_CreateRGBSurfaceWithFormat(0, PageSize, page.Height, 32, PageFormat); });
-    if (page.Surface) {
+    std::call_once(page.Made, [&] { page.Page = AtlasCache::NewPage(PageSize, page.Height); });
+    if (page.Page) {
         out = {true, std::min(image->w, entry.PxW), std::min(image->h, entry.PxH), {}};
-        Blit(image, page.Surface, slot.X, slot.Y, out.W, out.H);
+        Blit(image, page.Page.get(), slot.X, slot.Y, out.W, out.H);
     }
     SDL_FreeSurface(image);
 }
 
-// Rasterises on `threads` workers straight into the pages while this thread, which owns the
-// renderer, turns each finished page into a texture. Returns which sprites made it. The browser
-// build has no threads: there this thread rasterises everything first.
-std::vector<bool> BuildAtlas(std::vector<Entry>& entries, RenderDevice& device, [[maybe_unused]] int threads) {
+// Rasterises on `threads` workers straight into the pages (the browser build has no threads:
+// there this thread does it all). A sprite that failed has no page; a page none of whose images
+// was made has no pixels.
+AtlasCache::Contents BuildAtlas(const std::vector<Entry>& entries, [[maybe_unused]] int threads) {
     ShelfPacker packer(PageSize, Padding);
     std::vector<AtlasSlot> slots = Layout(entries, packer);
     std::deque<PageBuild> pages(static_cast<std::size_t>(packer.PageCount()));
     for (std::size_t p = 0; p < pages.size(); ++p) pages[p].Height = packer.UsedHeight(static_cast<int>(p));
-    for (const AtlasSlot& slot : slots) {
-        if (slot.Page >= 0) pages[slot.Page].Waiting.fetch_add(1);
-    }
     std::vector<Raster> rasters(entries.size());
     // The costliest images first, so that no worker is left with a big one at the end.
     std::vector<std::size_t> order = Sorted(entries.size(), [&](std::size_t a, std::size_t b) {
         return entries[a].PxW * entries[a].PxH > entries[b].PxW * entries[b].PxH;
     });
-    std::mutex mutex;
-    std::condition_variable filled;
-    std::vector<int> ready;
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (std::size_t k; (k = next.fetch_add(1)) < order.size();) {
             std::size_t i = order[k];
-            int p = slots[i].Page;
-            if (p < 0) continue;
-            RasteriseInto(entries[i], slots[i], pages[p], rasters[i]);
-            if (pages[p].Waiting.fetch_sub(1) == 1) {
-                std::lock_guard lock(mutex);
-                ready.push_back(p);
-                filled.notify_one();
-            }
+            if (slots[i].Page >= 0) RasteriseInto(entries[i], slots[i], pages[slots[i].Page], rasters[i]);
         }
         SDL_TLSCleanup();  // SDL's per-thread error text, which it frees itself only for its own threads
     };
-    std::vector<int> pageIds(pages.size(), -1);
-    {
 #ifdef __EMSCRIPTEN__
-        work();
+    work();
 #else
+    {
         std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(threads), entries.size());
         std::vector<std::jthread> pool;
         for (std::size_t i = 0; i < workers; ++i) pool.emplace_back(work);
-#endif
-        for (std::size_t done = 0; done < pages.size();) {
-            std::vector<int> batch;
-            {
-                std::unique_lock lock(mutex);
-                filled.wait(lock, [&] { return !ready.empty(); });
-                batch.swap(ready);
-            }
-            for (int p : batch) {
-                if (pages[p].Surface) pageIds[p] = device.AddPage(pages[p].Surface);
-                SDL_FreeSurface(pages[p].Surface);
-                ++done;
-            }
-        }
     }
-    std::vector<bool> made(entries.size(), false);
+#endif
+    AtlasCache::Contents atlas;
+    for (PageBuild& page : pages) atlas.Pages.push_back(std::move(page.Page));
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Raster& r = rasters[i];
         if (!r.Ok && slots[i].Page >= 0) {
             Log::Error("sprites: cannot load " + entries[i].Meta.Name + " (" + entries[i].Path + "): " + r.Error);
         }
-        // A failed image leaves its page slot empty; a failed page drops its sprites.
-        made[i] = slots[i].Page >= 0 && r.Ok && pageIds[slots[i].Page] >= 0;
+        atlas.Places.push_back(r.Ok ? AtlasCache::Place{slots[i].Page, slots[i].X, slots[i].Y, r.W, r.H}
+                                    : AtlasCache::Place{-1, 0, 0, 0, 0});
+    }
+    return atlas;
+}
+
+// What the pages were made from: the rasteriser, the pages' layout, and every sprite's name,
+// raster size (the density) and SVG.
+uint64_t CacheKey(const std::vector<Entry>& entries) {
+    Fingerprint key;
+    SDL_version sdl;
+    SDL_GetVersion(&sdl);
+    const SDL_version* image = IMG_Linked_Version();
+    for (const SDL_version* v : {static_cast<const SDL_version*>(&sdl), image}) {
+        for (Uint8 part : {v->major, v->minor, v->patch}) key.Add(uint64_t{part});
+    }
+    for (uint64_t v : {uint64_t{PageSize}, uint64_t{Padding}, uint64_t{AtlasCache::PixelFormat()}}) key.Add(v);
+    std::vector<uint8_t> svg;
+    for (const Entry& e : entries) {
+        key.Add(e.Meta.Name.size());
+        key.Add(std::span(reinterpret_cast<const uint8_t*>(e.Meta.Name.data()), e.Meta.Name.size()));
+        key.Add(static_cast<uint64_t>(e.PxW));
+        key.Add(static_cast<uint64_t>(e.PxH));
+        std::error_code code;
+        bool file = std::filesystem::is_regular_file(e.Path, code);
+        uintmax_t bytes = file ? std::filesystem::file_size(e.Path, code) : 0;
+        std::ifstream in;
+        if (file && !code) in.open(e.Path, std::ios::binary);
+        svg.resize(in ? static_cast<std::size_t>(bytes) : 0);
+        in.read(reinterpret_cast<char*>(svg.data()), static_cast<std::streamsize>(svg.size()));
+        // What cannot be read counts as a file of its own: it fails to rasterise, so no cache keeps it.
+        key.Add(in ? svg.size() : ~uint64_t{0});
+        key.Add(svg);
+    }
+    return key.Value();
+}
+
+bool Complete(const AtlasCache::Contents& atlas) {
+    return std::all_of(atlas.Places.begin(), atlas.Places.end(), [](const AtlasCache::Place& p) { return p.Page >= 0; });
+}
+
+// From the cache when it holds these very pages; else rasterised, and kept when every sprite made it
+// (a failure is then logged again at the next start, and a fixed file is picked up).
+AtlasCache::Contents AtlasFor(const std::vector<Entry>& entries, const std::string& cacheFile, int threads) {
+    if (cacheFile.empty()) return BuildAtlas(entries, threads);
+    AtlasCache cache(cacheFile, CacheKey(entries), PageSize);
+    std::vector<AtlasCache::Bounds> bounds;
+    for (const Entry& e : entries) bounds.push_back({e.PxW, e.PxH});
+    if (std::optional<AtlasCache::Contents> kept = cache.Read(bounds)) return std::move(*kept);
+    AtlasCache::Contents made = BuildAtlas(entries, threads);
+    if (Complete(made)) cache.Write(made);
+    return made;
+}
+
+// Hands the pages over to the device and the sprites their places; returns which sprites made it.
+std::vector<bool> Upload(std::vector<Entry>& entries, AtlasCache::Contents atlas, RenderDevice& device) {
+    std::vector<int> pageIds;
+    for (AtlasCache::Page& page : atlas.Pages) {
+        pageIds.push_back(page ? device.AddPage(page.release()) : -1);
+    }
+    std::vector<bool> made(entries.size(), false);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const AtlasCache::Place& place = atlas.Places[i];
+        made[i] = place.Page >= 0 && pageIds[static_cast<std::size_t>(place.Page)] >= 0;
         if (!made[i]) continue;
         Sprite& m = entries[i].Meta;
-        m.Page = pageIds[slots[i].Page];
-        m.X = slots[i].X;
-        m.Y = slots[i].Y;
-        m.W = r.W;
-        m.H = r.H;
+        m.Page = pageIds[static_cast<std::size_t>(place.Page)];
+        m.X = place.X;
+        m.Y = place.Y;
+        m.W = place.W;
+        m.H = place.H;
     }
     return made;
 }
@@ -308,7 +341,7 @@ void AddClips(const json& manifest) {
 
 }  // namespace
 
-bool SpriteLibrary::Load(const std::string& manifestPath, RenderDevice* device) {
+bool SpriteLibrary::Load(const std::string& manifestPath, RenderDevice* device, const std::string& cacheFile) {
     Clear();
     std::ifstream in(manifestPath);
     json manifest = in ? json::parse(in, nullptr, false) : json();
@@ -324,7 +357,7 @@ bool SpriteLibrary::Load(const std::string& manifestPath, RenderDevice* device) 
         FitToOutput(entries, device->OutputScale());
         int threads =
             Lib().rasterThreads > 0 ? Lib().rasterThreads : static_cast<int>(std::thread::hardware_concurrency());
-        AddSprites(entries, BuildAtlas(entries, *device, std::max(1, threads)));
+        AddSprites(entries, Upload(entries, AtlasFor(entries, cacheFile, std::max(1, threads)), *device));
     } else {
         AddSprites(entries, std::vector<bool>(entries.size(), true));
     }

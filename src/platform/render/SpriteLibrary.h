@@ -17,8 +17,9 @@ public:
     // Replaces what was loaded before. With a device the SVGs are rasterised into atlas pages of
     // that device (its earlier pages are dropped); without one only the metadata is read, which
     // is all that logic tests need. Missing sprites are logged and skipped; false when the
-    // manifest itself cannot be read.
-    static bool Load(const std::string& manifestPath, RenderDevice* device);
+    // manifest itself cannot be read. With a `cacheFile`, the pages are read from it when it holds
+    // them for these sources at this size, and written to it after rasterising otherwise.
+    static bool Load(const std::string& manifestPath, RenderDevice* device, const std::string& cacheFile = {});
     static const Sprite* Find(std::string_view name);
     static const AnimationClip* FindClip(std::string_view name);
     static const nlohmann::json& Manifest();
