@@ -20,9 +20,9 @@ namespace fs = std::filesystem;
 constexpr int Rounds = 60;
 constexpr size_t RoundsBefore = 3;
 constexpr size_t StoodAfter = 3;
-// A frame's work at 60 frames a second, with room for a busy machine; waiting for the database
-// on the game's thread would take whole seconds.
-constexpr double FrameBudgetMs = 50;
+// Far above a frame's work here (under 15 ms, some 50 ms when the machine is busy), far below a wait
+// for the database on the game's thread, which takes seconds while it is down.
+constexpr double FrameBudgetMs = 250;
 
 struct Outage {
     const char* Name;
