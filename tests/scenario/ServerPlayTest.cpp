@@ -176,6 +176,31 @@ TEST_F(ServerPlayTest, AServerOutOfReachLeavesPlayOnTheLocalFileUntilTheNextSign
     EXPECT_EQ(stored["BestTime"], played["BestTime"]) << "the change made out of reach reached the server";
 }
 
+// SIGTERM while the script still has rounds of saves to make: the script stops there as a player's
+// input does, so the quit's own commit is the last, it stands and nothing is left unanswered.
+TEST_F(ServerPlayTest, AStopSignalEndsTheScriptAndTheQuitsCommitIsTheLastToStand) {
+    constexpr int Rounds = 60;
+    constexpr size_t StoodBefore = 3;
+    GameRunner device;
+    std::string script = "on load\n";
+    for (int i = 0; i < Rounds; ++i) script += OptionsRound("PlaySound");
+    GameRunner::Started run = device.Start(script, Online(device, "stopped.json"));
+    ASSERT_TRUE(TraceShows(device.TraceFile(run.Index), [](const std::vector<nlohmann::json>& events) {
+        return std::ranges::count_if(events, [](const nlohmann::json& e) { return e["ev"] == "commit"; }) >=
+               static_cast<std::ptrdiff_t>(StoodBefore);
+    }));
+    ::kill(run.Pid, SIGTERM);
+    GameRun stopped = device.Finish(run);
+    ASSERT_EQ(stopped.Status, 0) << stopped.Errors;
+    EXPECT_TRUE(stopped.All("error").empty()) << stopped.Errors;
+    for (const std::string& ok : stopped.Values("commit", "ok")) EXPECT_EQ(ok, "true");
+    const std::vector<std::string> order = stopped.Sequence();
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(order.end() - 3, order.end()), (std::vector<std::string>{"save", "commit", "quit"}));
+    EXPECT_EQ(Stored(device), ReadJsonFile(device.Dir() / "stopped.json"));
+    EXPECT_FALSE(fs::exists(device.Dir() / "data" / (std::string(SaveName) + ".dat"))) << "nothing was kept aside";
+}
+
 // The value names the server and nothing more; anything else stops the start with status 2.
 TEST(ServicesOptionTest, OnlyHttpHostAndPortNameAServer) {
     GameRunner device;
