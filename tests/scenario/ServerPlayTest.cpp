@@ -11,28 +11,14 @@
 #include <thread>
 
 #include "ClosedPort.h"
-#include "GameRun.h"
-#include "PostgresServer.h"
-#include "ServicesClient.h"
-#include "ServicesProcess.h"
-#include "platform/services/Base64.h"
+#include "ServerGame.h"
 
 namespace hd {
 namespace {
 
 namespace fs = std::filesystem;
-using server::testing::PostgresServer;
-using server::testing::ServicesClient;
-using server::testing::ServicesProcess;
 
-constexpr const char* SaveName = "HarrowduskSaveTest4";
-
-std::string TokenOf(const GameRunner& device) {
-    std::ifstream in(device.Dir() / "data" / "services-token");
-    std::string token;
-    std::getline(in, token);
-    return token;
-}
+using ServerPlayTest = ServerGameTest;
 
 // A run until a zombie arrives, then the board on the services screen.
 const std::string PlayThenBoard =
@@ -52,58 +38,6 @@ void ExpectBoard(const GameRun& run, std::vector<int64_t> bests, int64_t mine) {
 int64_t Score(const GameRun& run) {
     return run.All("score").at(0)["score"].get<int64_t>();
 }
-
-// On the services screen's keypad: a slip taken back, the code, Link; once linked, the board
-// again, which signs in with the new token.
-std::string EnterCode(const std::string& code) {
-    std::string keys =
-        "on load\n0.5 press Canvas/Main/Leaderboards\n1.5 press Services/Devices\n"
-        "2.0 press Services/Panel/Key 9\n2.2 press Services/Panel/Key Del\n";
-    double at = 2.4;
-    for (char digit : code) {
-        keys += std::to_string(at) + " press Services/Panel/Key " + digit + "\n";
-        at += 0.2;
-    }
-    keys += std::to_string(at) + " press Services/Panel/Link\n";
-    return keys + "on link\n0.5 press Services/Close\n1.0 press Canvas/Main/Leaderboards\n4.0 quit\n";
-}
-
-// Waits until the running game's trace holds `event`.
-bool TraceShows(const fs::path& trace, const std::string& event) {
-    constexpr auto EventWait = std::chrono::seconds(60);
-    const std::string needle = "\"ev\":\"" + event + "\"";
-    for (auto giveUp = std::chrono::steady_clock::now() + EventWait; std::chrono::steady_clock::now() < giveUp;) {
-        std::ifstream in(trace);
-        if (std::string(std::istreambuf_iterator<char>(in), {}).find(needle) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
-
-class ServerPlayTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        db = std::make_unique<PostgresServer>();
-        server = std::make_unique<ServicesProcess>(db->ConnectionString());
-    }
-    std::vector<std::string> Online(const GameRunner& device, const std::string& dump) const {
-        return {"--services", "http://127.0.0.1:" + std::to_string(server->Port()), "--dump-profile",
-                (device.Dir() / dump).string()};
-    }
-    // The profile that stands on the server for the device's player.
-    nlohmann::json Stored(const GameRunner& device) const {
-        ServicesClient client(server->Port());
-        client.UseToken(TokenOf(device));
-        server::testing::Answer answer = client.Get(std::string("/v1/saves/") + SaveName + "/data");
-        EXPECT_EQ(answer.Status, 200);
-        std::optional<std::vector<uint8_t>> data = DecodeBase64(answer.Body.value("data", std::string()));
-        if (!data) return nullptr;
-        return nlohmann::json::parse(data->begin(), data->end(), nullptr, false);
-    }
-
-    std::unique_ptr<PostgresServer> db;
-    std::unique_ptr<ServicesProcess> server;
-};
 
 void ExpectSignedInPlay(const GameRun& run) {
     EXPECT_EQ(run.Values("signin", "ok"), std::vector<std::string>{"true"});
@@ -155,18 +89,10 @@ TEST_F(ServerPlayTest, TwoDevicesPlayAndSaveInTurnAndTheBoardHoldsBoth) {
 // it on the keypad and, at its next sign-in in the same session, receives A's longer-played profile.
 TEST_F(ServerPlayTest, ASecondDeviceLinkedWithTheCodeOnTheScreenReceivesTheProfile) {
     GameRunner a, b;
-    GameRun shown = a.Run(
-        "on load\n0.5 press Canvas/Main/Play\non death\n1.5 press Canvas/DeathButtons/Menu\n"
-        "on scene\n0.5 press Canvas/Main/Leaderboards\n1.5 press Services/Devices\n"
-        "2.0 press Services/Panel/Show Code\non link_code\n0.5 quit\n",
-        Online(a, "a.json"));
+    Linking linking = Link(a, b);
+    const GameRun &shown = linking.Shown, &linked = linking.Linked;
     ASSERT_EQ(shown.Status, 0) << shown.Errors;
-    ASSERT_EQ(shown.All("link_code").size(), 1u);
-    const std::string code = shown.All("link_code")[0]["code"].get<std::string>();
-    ASSERT_EQ(code.size(), 6u);
-
-    const std::string keys = EnterCode(code);
-    GameRun linked = b.Run(keys, Online(b, "b.json"));
+    ASSERT_EQ(linking.Code.size(), 6u);
     ASSERT_EQ(linked.Status, 0) << linked.Errors;
     EXPECT_EQ(linked.Values("link", "ok"), std::vector<std::string>{"true"});
     EXPECT_EQ(linked.Values("signin", "ok"), (std::vector<std::string>{"true", "true"}))
@@ -187,7 +113,7 @@ TEST_F(ServerPlayTest, ASecondDeviceLinkedWithTheCodeOnTheScreenReceivesTheProfi
     EXPECT_EQ(profileB, profileA);
 
     GameRunner c;
-    GameRun reused = c.Run(keys, Online(c, "c.json"));
+    GameRun reused = c.Run(EnterCode(linking.Code), Online(c, "c.json"));
     ASSERT_EQ(reused.Status, 0) << reused.Errors;
     EXPECT_EQ(reused.Values("link", "ok"), std::vector<std::string>{"false"}) << "a code is used once";
     EXPECT_EQ(reused.Values("signin", "ok"), std::vector<std::string>{"true"}) << "C stays its own player";
@@ -248,6 +174,31 @@ TEST_F(ServerPlayTest, AServerOutOfReachLeavesPlayOnTheLocalFileUntilTheNextSign
     nlohmann::json stored = Stored(device);
     ASSERT_TRUE(stored.is_object());
     EXPECT_EQ(stored["BestTime"], played["BestTime"]) << "the change made out of reach reached the server";
+}
+
+// SIGTERM while the script still has rounds of saves to make: the script stops there as a player's
+// input does, so the quit's own commit is the last, it stands and nothing is left unanswered.
+TEST_F(ServerPlayTest, AStopSignalEndsTheScriptAndTheQuitsCommitIsTheLastToStand) {
+    constexpr int Rounds = 60;
+    constexpr size_t StoodBefore = 3;
+    GameRunner device;
+    std::string script = "on load\n";
+    for (int i = 0; i < Rounds; ++i) script += OptionsRound("PlaySound");
+    GameRunner::Started run = device.Start(script, Online(device, "stopped.json"));
+    ASSERT_TRUE(TraceShows(device.TraceFile(run.Index), [](const std::vector<nlohmann::json>& events) {
+        return std::ranges::count_if(events, [](const nlohmann::json& e) { return e["ev"] == "commit"; }) >=
+               static_cast<std::ptrdiff_t>(StoodBefore);
+    }));
+    ::kill(run.Pid, SIGTERM);
+    GameRun stopped = device.Finish(run);
+    ASSERT_EQ(stopped.Status, 0) << stopped.Errors;
+    EXPECT_TRUE(stopped.All("error").empty()) << stopped.Errors;
+    for (const std::string& ok : stopped.Values("commit", "ok")) EXPECT_EQ(ok, "true");
+    const std::vector<std::string> order = stopped.Sequence();
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(order.end() - 3, order.end()), (std::vector<std::string>{"save", "commit", "quit"}));
+    EXPECT_EQ(Stored(device), ReadJsonFile(device.Dir() / "stopped.json"));
+    EXPECT_FALSE(fs::exists(device.Dir() / "data" / (std::string(SaveName) + ".dat"))) << "nothing was kept aside";
 }
 
 // The value names the server and nothing more; anything else stops the start with status 2.

@@ -137,7 +137,7 @@ std::vector<std::string> PostgresServer::AsOwner(std::vector<std::string> argv) 
 
 std::string PostgresServer::PgCtl(const std::string& action) const {
     std::vector<std::string> argv = {BinDir() + "/pg_ctl", "-D", dir_ + "/data", "-w", "-l", dir_ + "/server.log"};
-    if (action == "stop") argv.insert(argv.end(), {"-m", "fast"});
+    if (action == "stop" || action == "restart") argv.insert(argv.end(), {"-m", "fast"});
     argv.push_back(action);
     std::string out = dir_ + "/pg_ctl.log";
     int status = Subprocess::Run(AsOwner(argv), out, ToolTimeout);
@@ -146,6 +146,8 @@ std::string PostgresServer::PgCtl(const std::string& action) const {
 }
 
 void PostgresServer::Start() { PgCtl("start"); }
+
+void PostgresServer::Restart() { PgCtl("restart"); }
 
 void PostgresServer::Stop() {
     if (std::filesystem::exists(dir_ + "/data/postmaster.pid")) PgCtl("stop");

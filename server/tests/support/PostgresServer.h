@@ -32,6 +32,8 @@ public:
 
     void Stop();
     void Start();
+    // pg_ctl restart: every connection is cut, and the server is back when it returns.
+    void Restart();
     // Runs SQL through psql; throws when it fails.
     void Sql(const std::string& sql) const;
     // The rows of a query, one a line, fields separated by '|'.

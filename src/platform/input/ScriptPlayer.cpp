@@ -165,6 +165,9 @@ void ScriptPlayer::StartBlock(std::size_t index, double anchor) {
 bool ScriptPlayer::Finished() const { return nextBlock_ >= blocks_.size() && due_.empty() && releases_.empty(); }
 
 void ScriptPlayer::BeforeInput() {
+    // A quit, a stop signal's too, ends the script as it ends a player's input: while the game
+    // waits for its last save, nothing more is pressed.
+    if (world_.QuitRequested()) return;
     double now = Clock::Now();
     Input& input = world_.GetInput();
     for (auto it = releases_.begin(); it != releases_.end();) {
