@@ -3,10 +3,12 @@
 # page need cross-origin isolation, which a page opened over plain http on a phone does not get.
 target_sources(harrowdusk PRIVATE ${CMAKE_CURRENT_LIST_DIR}/main_web.cpp ${CMAKE_CURRENT_LIST_DIR}/WebHost.cpp)
 set_target_properties(harrowdusk PROPERTIES SUFFIX .html)
-set_property(TARGET harrowdusk APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/shell.html)
+set_property(TARGET harrowdusk APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/shell.html
+  ${CMAKE_CURRENT_LIST_DIR}/density.js)
 target_link_options(harrowdusk PRIVATE
   "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets"
   "SHELL:--shell-file ${CMAKE_CURRENT_LIST_DIR}/shell.html"
+  "SHELL:--js-library ${CMAKE_CURRENT_LIST_DIR}/density.js"
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sMINIFY_HTML=0 -lidbfs.js
   # The page's tests call into the module and reach its files.
   -sEXPORTED_RUNTIME_METHODS=ccall,FS
