@@ -86,6 +86,9 @@ EM_JS(char*, hd_web_query, (), {
     return allocateUTF8(text);
 });
 
+// The page shows its turn screen (a phone held upright).
+EM_JS(int, hd_web_turned, (), { return Module.turned ? 1 : 0; });
+
 EM_JS(int, hd_web_view_width, (), { return window.innerWidth; });
 EM_JS(int, hd_web_view_height, (), { return window.innerHeight; });
 
@@ -117,6 +120,10 @@ struct Host {
     bool holding = false;
     std::vector<std::string> heldLines;
     double lastSyncMs = 0;
+    bool turned = false;
+    // The run was paused by the turn screen and is still paused: turning back resumes it.
+    bool pausedByTurn = false;
+    bool watchingPause = false;
 };
 
 Host& TheHost() {
@@ -152,6 +159,8 @@ void PrintTraceLine(const std::string& line) {
 
 void OnTrace(std::string_view event, const TraceFields& record) {
     Host& h = TheHost();
+    if (event == "resume" || event == "scene") h.pausedByTurn = false;
+    if (event == "pause" && h.watchingPause) h.pausedByTurn = true;
     bool wroteFile = event == "save" || event == "commit";
     if (wroteFile) {
         RequestSync();
@@ -200,6 +209,38 @@ void Launch() {
     h.stage = Stage::Playing;
 }
 
+// The event pump reads it at the next frame like a phone's back key.
+void PushBackKey() {
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event event{};
+        event.type = type;
+        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym = SDLK_AC_BACK;
+        event.key.keysym.scancode = SDL_SCANCODE_AC_BACK;
+        SDL_PushEvent(&event);
+    }
+}
+
+// Held upright, the game waits behind the turn screen as it does in the background: a running run
+// pauses and the profile is saved. Turned back, a run that the turn paused goes on, through the back
+// key, which resumes a paused run.
+void FollowTurn() {
+    Host& h = TheHost();
+    bool turned = hd_web_turned() != 0;
+    if (turned == h.turned) return;
+    h.turned = turned;
+    if (turned) {
+        h.pausedByTurn = false;
+        h.watchingPause = true;
+        GameApp::EnterBackground();
+        h.watchingPause = false;
+        RequestSync();
+    } else if (h.pausedByTurn) {
+        h.pausedByTurn = false;
+        PushBackKey();
+    }
+}
+
 void Frame() {
     Host& h = TheHost();
     switch (h.stage) {
@@ -207,6 +248,7 @@ void Frame() {
         if (h.storageReady) Launch();
         break;
     case Stage::Playing:
+        FollowTurn();
         if (!h.app->Step()) {
             h.stage = Stage::Closing;
             RequestSync();
@@ -290,16 +332,9 @@ EMSCRIPTEN_KEEPALIVE void hd_web_page_hidden() {
 
 EMSCRIPTEN_KEEPALIVE void hd_web_hidden_frame() { hd::Frame(); }
 
-// The event pump reads it at the next frame like a phone's back key.
+// The browser's back. Behind the turn screen the game is out of the player's reach, back key included.
 EMSCRIPTEN_KEEPALIVE void hd_web_back() {
-    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
-        SDL_Event event{};
-        event.type = type;
-        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.key.keysym.sym = SDLK_AC_BACK;
-        event.key.keysym.scancode = SDL_SCANCODE_AC_BACK;
-        SDL_PushEvent(&event);
-    }
+    if (!hd::TheHost().turned) hd::PushBackKey();
 }
 
 EMSCRIPTEN_KEEPALIVE void hd_web_synced(int ok) {

@@ -20,6 +20,10 @@ set_target_properties(harrowdusk PROPERTIES OUTPUT_NAME index RUNTIME_OUTPUT_DIR
 configure_file(${CMAKE_CURRENT_LIST_DIR}/manifest.webmanifest ${CMAKE_BINARY_DIR}/site/manifest.webmanifest COPYONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/service-worker.js ${CMAKE_BINARY_DIR}/site/service-worker.js COPYONLY)
 configure_file(${PROJECT_SOURCE_DIR}/assets/sprites/player/player_01_stand.svg ${CMAKE_BINARY_DIR}/site/icon.svg COPYONLY)
+# The home screen's icons, made by tools/web-icons.sh.
+foreach(icon icon-192 icon-512 apple-touch-icon)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/icons/${icon}.png ${CMAKE_BINARY_DIR}/site/${icon}.png COPYONLY)
+endforeach()
 
 add_test(NAME browser_play COMMAND ${PROJECT_SOURCE_DIR}/tests/browser/run.sh ${CMAKE_BINARY_DIR}/site)
 set_tests_properties(browser_play PROPERTIES LABELS browser TIMEOUT 600)
