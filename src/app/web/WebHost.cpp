@@ -17,6 +17,7 @@
 
 #include "app/CommandLine.h"
 #include "app/GameApp.h"
+#include "enemies/Zombie.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/scene/World.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/RectTransform.h"
 #include "profile/PlayerSaveFormat.h"
 #include "profile/SaveAndLoad.h"
+#include "run/PlayerMovementNew.h"
 
 // The page's side: storage, the address and the console.
 // One tab at a time owns the stored files (a lock held for the page's life); another tab says so and
@@ -314,6 +316,19 @@ EMSCRIPTEN_KEEPALIVE int hd_web_press_point(const char* path) {
     hd::Vec2 origin = device->NormalizedToScreen(0, 0), corner = device->NormalizedToScreen(1, 1);
     hd_web_report_point((centre.x - origin.x) / (corner.x - origin.x), (centre.y - origin.y) / (corner.y - origin.y));
     return 1;
+}
+
+// For the page's figures: how many zombies of the run stand in the camera's view now (0 off a run).
+EMSCRIPTEN_KEEPALIVE int hd_web_zombies_in_view() {
+    hd::PlayerMovementNew* run = hd::PlayerMovementNew::PlayerVar.Get();
+    hd::Camera* camera = hd::Camera::Main();
+    if (!run || !camera) return 0;
+    hd::Rect view = camera->WorldView();
+    int inView = 0;
+    for (const hd::Ref<hd::Zombie>& zombie : run->ZombieList) {
+        if (zombie && zombie->VarGO && view.Contains(zombie->VarGO->Trans().Position().XY())) ++inView;
+    }
+    return inView;
 }
 
 // The live profile as the cloud record's JSON (what --dump-profile writes on exit); "" before it is settled.
