@@ -20,8 +20,12 @@ function profileWithMoney() {
   return execFileSync("python3", ["-c", script, path.join(root, "tests/fuzz")]);
 }
 
+// The page as shown, at the canvas' own density rather than the device's (the picture has no more).
 async function shot(game, name) {
-  if (shots) await game.page.screenshot({ path: path.join(shots, `browser-${game.viewport.name}-${name}.png`) });
+  if (!shots) return;
+  const c = await game.canvas();
+  const clip = { x: 0, y: 0, width: c.cssWidth, height: c.cssHeight, scale: c.width / c.cssWidth / game.viewport.deviceScaleFactor };
+  await game.page.screenshot({ path: path.join(shots, `browser-${game.viewport.name}-${name}.png`), clip });
 }
 
 // The canvas holds the device's density up to the page's pixel budget, never less than one pixel a
@@ -145,6 +149,7 @@ async function playThrough(browser, base, viewport, seedProfile) {
   await page.waitForFunction(() => getComputedStyle(document.getElementById("turn")).display !== "none", { timeout: 5000 });
   await game.waitFor("pause", since, () => true, 5000);
   check(true, "upright, the turn screen shows and the run pauses");
+  if (viewport.isMobile) await shot(game, "turn");
   await checkDensity(game, "upright");
   await page.evaluate(() => history.back());
   await sleep(500);
