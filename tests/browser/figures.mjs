@@ -1,7 +1,9 @@
 // Figures of the browser build in the system's chromium, at a phone's and a tablet's viewport: the page's
 // load to its first drawn frame, the game's own frame work times over a minute of autoplay (its `stats`
 // line), then ten seconds of the same run frame by frame: the browser's frame interval, the WebGL draw
-// calls of each frame (counted by wrapping the context's draw functions) and the zombies in view.
+// calls of each frame (counted by wrapping the context's draw functions) and the zombies in view; then
+// a run of its own (the built-in player would resume it) paused by the browser's back and filled with
+// ever more zombies in view, a few seconds each: the drawing's cost of a crowd, the logic standing still.
 // Usage: node tests/browser/figures.mjs [SITE_DIR] (default build-web/site); MINUTES=N takes the ten
 // seconds after N minutes of game clock (default 1, the first stats line).
 import path from "node:path";
@@ -10,6 +12,8 @@ import { closeBrowser, defaultSite, GamePage, launchBrowser, phone, serve, sleep
 const site = path.resolve(process.argv[2] || defaultSite);
 const StatsTimeoutMs = 120000;
 const WindowMs = 10000;
+const CrowdMs = 3000;
+const Crowds = [100, 250, 500, 1000, 2000, 4000];
 const minutes = Math.max(1, Number(process.env.MINUTES || 1));
 
 // Every draw call of every WebGL context of the page, from before the page's own script runs.
@@ -72,6 +76,18 @@ try {
         ` after ${minutes} min of game clock`);
       console.log(`  WebGL draw calls a frame p50 ${at(calls, 0.5)}, max ${Math.max(...calls)}; zombies in view p50 ${at(zombies, 0.5)}, ` +
         `max ${Math.max(...zombies)}, max in a frame under 17.5 ms ${smooth.length ? Math.max(...smooth) : "none"}`);
+      await game.open(`${base}/?seed=3&trace=console&services=offline`);
+      await game.tapFor("Canvas/Main/Play", "scene", (e) => e.index === 1);
+      const since = game.mark();
+      await game.page.evaluate(() => history.back());
+      await game.waitFor("pause", since, () => true, 5000);
+      for (const count of Crowds) {
+        await game.page.evaluate((n) => Module.ccall("hd_web_crowd", "number", ["number"], [n]), count);
+        await sleep(1000);
+        const crowd = await game.page.evaluate(sampleFrames, CrowdMs);
+        console.log(`  paused, ${at(crowd.map((f) => f.zombies), 0.5)} zombies in view: frame interval p50 ${at(crowd.map((f) => f.interval), 0.5).toFixed(1)} ms, ` +
+          `p99 ${at(crowd.map((f) => f.interval), 0.99).toFixed(1)} ms, WebGL draw calls p50 ${at(crowd.map((f) => f.calls), 0.5)}`);
+      }
     } finally {
       await closeBrowser(browser);
     }

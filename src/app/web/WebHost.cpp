@@ -18,6 +18,7 @@
 #include "app/CommandLine.h"
 #include "app/GameApp.h"
 #include "enemies/Zombie.h"
+#include "platform/random/Random.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/scene/World.h"
@@ -125,6 +126,7 @@ struct Host {
     bool turned = false;
     // The run was paused by the turn screen and is still paused: turning back resumes it.
     bool pausedByTurn = false;
+    // While the host itself pauses the run: that pause is the turn's, not the player's.
     bool watchingPause = false;
 };
 
@@ -329,6 +331,21 @@ EMSCRIPTEN_KEEPALIVE int hd_web_zombies_in_view() {
         if (zombie && zombie->VarGO && view.Contains(zombie->VarGO->Trans().Position().XY())) ++inView;
     }
     return inView;
+}
+
+// For the page's figures: zombies of the run's own kind placed at random in the camera's view until the
+// run has `count`; how many it has.
+EMSCRIPTEN_KEEPALIVE int hd_web_crowd(int count) {
+    hd::PlayerMovementNew* run = hd::PlayerMovementNew::PlayerVar.Get();
+    hd::Camera* camera = hd::Camera::Main();
+    if (!run || !camera || !run->ZombieVar) return 0;
+    hd::Rect view = camera->WorldView();
+    hd::World& world = hd::World::Current();
+    while (run->ZombieList.size() < static_cast<std::size_t>(count)) {
+        hd::Vec3 at{hd::Random::Range(view.x, view.x + view.w), hd::Random::Range(view.y, view.y + view.h), 0};
+        run->ZombieList.emplace_back(world.Clone(*run->ZombieVar, at, 0).Get<hd::Zombie>());
+    }
+    return static_cast<int>(run->ZombieList.size());
 }
 
 // The live profile as the cloud record's JSON (what --dump-profile writes on exit); "" before it is settled.
