@@ -12,9 +12,12 @@
 #include <queue>
 #include <random>
 #include <regex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <pqxx/pqxx>
 
 #include "Base64.h"
 #include "PostgresServer.h"
@@ -42,6 +45,7 @@ constexpr double DeathEvery = 20;
 constexpr double BoardEvery = 60;
 constexpr int MaxEventsPerPlayer = 100000;
 constexpr int BoardSamples = 200;
+constexpr int CountSamples = 20;
 constexpr const char* BoardName = "leaderboard_survival_times";
 
 enum Op { SignIn, Commit, Score, Board, OpCount };
@@ -223,14 +227,45 @@ double PgbenchTps(const PostgresServer& db, const Options& o, int seconds) {
     return std::stod(m[1]);
 }
 
+// The rank's part of the board alone, in SQL: the plain count of better scores (the board's query before the
+// score counts) and the count from the score counts, for the same scores on the same table.
+void CountsAgainstPlainCount(const PostgresServer& db, std::span<const std::pair<const char*, int64_t>> places) {
+    pqxx::connection conn(db.ConnectionString());
+    pqxx::nontransaction tx(conn);
+    std::printf("\n| player | plain count p50 | from the score counts p50 |\n|---|---|---|\n");
+    for (auto [what, score] : places) {
+        std::vector<double> plain, counted;
+        int64_t plainRank = 0, countedRank = 0;
+        for (int i = 0; i < CountSamples; ++i) {
+            auto s = Clock::now();
+            plainRank = tx.exec_params1("SELECT count(*) + 1 FROM best_scores WHERE board = 'million' AND score > $1",
+                                        score)[0].as<int64_t>();
+            plain.push_back(Ms(s));
+            s = Clock::now();
+            countedRank = tx.exec_params1("SELECT hd_better_scores('million', $1) + 1", score)[0].as<int64_t>();
+            counted.push_back(Ms(s));
+        }
+        std::printf("| %s | %.2f ms | %.2f ms%s |\n", what, Percentile(plain, 0.5), Percentile(counted, 0.5),
+                    plainRank == countedRank ? "" : " (A DIFFERENT RANK)");
+    }
+}
+
 void BoardAtScale(const PostgresServer& db, int port, int rows) {
     std::printf("\nboard at %d scores: filling...\n", rows);
     std::fflush(stdout);
     auto t0 = Clock::now();
-    db.Sql("WITH p AS (INSERT INTO players SELECT FROM generate_series(1, " + std::to_string(rows) +
+    // A load this size is counted in one statement, as the migration counts the scores already there; the
+    // trigger's row by row would take minutes.
+    db.Sql("BEGIN; ALTER TABLE best_scores DISABLE TRIGGER best_scores_counted; "
+           "WITH p AS (INSERT INTO players SELECT FROM generate_series(1, " + std::to_string(rows) +
            ") RETURNING id) INSERT INTO best_scores (board, player, score, posted_at) "
-           "SELECT 'million', id, (random() * 6000000)::bigint, now() - random() * interval '30 days' FROM p");
+           "SELECT 'million', id, (random() * 6000000)::bigint, now() - random() * interval '30 days' FROM p; "
+           "INSERT INTO score_counts (board, shift, bucket, slot, players) "
+           "SELECT b.board, w.shift, b.score >> w.shift, hd_score_slot(b.player), count(*) FROM best_scores b, "
+           "unnest(hd_score_shifts()) AS w(shift) WHERE b.board = 'million' GROUP BY 1, 2, 3, 4; "
+           "ALTER TABLE best_scores ENABLE TRIGGER best_scores_counted; COMMIT");
     db.Sql("VACUUM ANALYZE best_scores");
+    db.Sql("VACUUM ANALYZE score_counts");
     std::printf("filled in %.1f s\n", Ms(t0) / 1000);
     // Three players: near the top, in the middle, at the bottom (the rank counts every better score).
     const std::pair<const char*, int64_t> places[] = {{"near the top", 5999000}, {"middle", 3000000}, {"bottom", 1}};
@@ -250,6 +285,7 @@ void BoardAtScale(const PostgresServer& db, int port, int rows) {
         std::printf("| %s | %lld | %.2f ms | %.2f ms |\n", what, static_cast<long long>(rank), Percentile(ms, 0.5),
                     Percentile(ms, 0.99));
     }
+    CountsAgainstPlainCount(db, places);
 }
 
 Options Parse(int argc, char** argv) {

@@ -1103,7 +1103,7 @@ def wrapped(x, y, reach, w, h):
                 yield x + dx, y + dy
 
 
-# multipliers of the ground's colours: late afternoon, sunset, twilight, dusk
+# multipliers of the field's colours: late afternoon, sunset, twilight, dusk
 GROUND_LIGHTS = ((1.0, 0.94, 0.8), (0.92, 0.8, 0.72), (0.72, 0.66, 0.78), (0.52, 0.52, 0.76))
 
 
@@ -1117,6 +1117,16 @@ class Relit:
         def relight(m):
             return hexc([v * f for v, f in zip(rgb(m.group(0)), self.light)])
         return re.sub(r"#[0-9a-fA-F]{6}\b", relight, self.svg.text())
+
+
+def add_lit(sheet, name, folder, s, size):
+    """A field sprite and the same drawing as the light falls ("NAME_dusk_1" to "_4"): the run
+    swaps them in as time goes by, which costs nothing to draw, where a tint or an overlay over
+    the whole screen would. The ground and everything lying on it take the light; the characters
+    and coins keep their colours, to stay readable."""
+    sheet.add(name, folder, s, size)
+    for k, lit in enumerate(GROUND_LIGHTS, 1):
+        sheet.add("%s_dusk_%d" % (name, k), folder, Relit(s, lit), size)
 
 
 def gen_ground(sheet):
@@ -1155,11 +1165,7 @@ def gen_ground(sheet):
         col = petals[i % 4]
         for px_, py_ in wrapped(x, y, 12, w, h):
             tiny_flower(s, px_, py_, 4.2, col)
-    sheet.add("ground_tile", "field", s, (TILE_W, TILE_H))
-    # the same tile as the light falls: the run swaps them in as time goes by, which costs
-    # nothing to draw, where a tint or an overlay over the whole screen would
-    for k, lit in enumerate(GROUND_LIGHTS, 1):
-        sheet.add("ground_tile_dusk_%d" % k, "field", Relit(s, lit), (TILE_W, TILE_H))
+    add_lit(sheet, "ground_tile", "field", s, (TILE_W, TILE_H))
 
 
 def tiny_flower(s, x, y, r, col, sw=0.8):
@@ -1366,7 +1372,7 @@ def gen_obstacles(sheet):
     for kind, (w, h), max_rot, details, rarity, painter in OBSTACLES:
         s = sheet.world(w, h, box=100.0, sw=OBSTACLE_SW)
         colliders = painter(s, random.Random(hash_seed(kind)))
-        sheet.add("obstacle_" + kind, "obstacles", s, (w, h))
+        add_lit(sheet, "obstacle_" + kind, "obstacles", s, (w, h))
         reach = max(collider_reach(c) for c in colliders)
         sheet.obstacles.append({"kind": kind, "sprite": "obstacle_" + kind, "solid": True,
                                 "clearance": round(reach + 0.4, 2), "maxRotation": max_rot,
@@ -1493,13 +1499,13 @@ def gen_small_field(sheet):
     for kind, (w, h), rarity, painter in DECORATIONS:
         s = sheet.world(w, h, box=100.0, sw=1.2)
         painter(s, random.Random(hash_seed(kind)))
-        sheet.add("decor_" + kind, "decor", s, (w, h))
+        add_lit(sheet, "decor_" + kind, "decor", s, (w, h))
         sheet.obstacles.append({"kind": kind, "sprite": "decor_" + kind, "solid": False, "clearance": 0.001,
                                 "maxRotation": 180, "colliders": [], "details": [], "rarity": rarity})
     for kind, (w, h), painter in DETAILS:
         s = sheet.world(w, h, box=100.0, sw=1.2)
         painter(s, random.Random(hash_seed(kind)))
-        sheet.add("detail_" + kind, "details", s, (w, h))
+        add_lit(sheet, "detail_" + kind, "details", s, (w, h))
     for i in range(7):
         s = sheet.world(0.12, 0.12, box=100.0, sw=0.9)
         draw_dirt(s, random.Random(900 + i), i)
@@ -1510,10 +1516,14 @@ def gen_small_field(sheet):
 
 def gen_pickups(sheet):
     # neutral greys: the game multiplies in bronze, silver or gold; the near-black rim stays dark
-    # under any tint, so a coin reads against light and dark ground alike
-    for name, mark in (("coin", "dot"), ("coin_silver", "diamond"), ("coin_gold", "star")):
+    # under any tint, so a coin reads against light and dark ground alike. Bronze is too mid a
+    # colour to stand out from grass when bright, so its face is dark, an old penny's, with a lit
+    # bevel and a bright mark; silver and gold are bright with darker marks.
+    for name, face, bevel, emboss, mark in (("coin", "#2e2e2e", "#9a9a9a", "#ffffff", "dot"),
+                                            ("coin_silver", "#ffffff", "#c8c8c8", "#8a8a8a", "diamond"),
+                                            ("coin_gold", "#ffffff", "#c8c8c8", "#8a8a8a", "star")):
         s = sheet.world(0.3, 0.3, box=100.0, sw=1.3)
-        coin_face(s, 0, 0, 14.6, "#ffffff", "#c8c8c8", "#8a8a8a", mark)
+        coin_face(s, 0, 0, 14.6, face, bevel, emboss, mark)
         sheet.add(name, "pickups", s, (0.3, 0.3))
 
     s = sheet.world(0.12, 0.3, box=100.0, sw=0)
@@ -1840,6 +1850,19 @@ def gen_controls(sheet):
         if not pressed:
             stroke_path(s, arc_d(110, 108, 74, 200, 340), "#ffffff", 6, opacity=0.25)
         sheet.add(name, "ui", s, (220, 220))
+
+    # the run's own pause, for phones with no back key: the ability button's face, smaller, two bars
+    for name, pressed in (("pause_button", False), ("pause_button_pressed", True)):
+        s = ui_svg(130, 130)
+        dy = 4 if pressed else 0
+        s.el("circle", cx=65.0, cy=69.0, r=59.0, fill="#000000", opacity=0.3)
+        s.el("circle", cx=65.0, cy=65.0 + dy * 0.5, r=59.0, fill=s.linear([(0, "#5a5f80"), (1, "#24253a")]),
+             stroke=UI_DARK, stroke_width=4.0)
+        face = [(0, "#2e3452"), (1, "#4a5378")] if pressed else [(0, "#55608e"), (1, "#2f3656")]
+        s.el("circle", cx=65.0, cy=64.0 + dy, r=49.0, fill=s.linear(face), stroke="#151224", stroke_width=3.0)
+        for x in (47, 71):
+            rect(s, x, 42 + dy, 12, 44, "#f4efe6", rx=4, shade=False, sw=3.0, ink=UI_DARK)
+        sheet.add(name, "ui", s, (130, 130))
 
     s = ui_svg(200, 28)
     s.el("rect", x=2.0, y=2.0, width=196.0, height=24.0, rx=12.0, fill="#000000", fill_opacity=0.45,

@@ -1,22 +1,18 @@
--- On every shard, after the services schema: the functions that the proxy's functions of the same names run.
--- A player's rows (players, devices, saved games, achievements, best scores) all live on the shard of
--- hashint8(player) & (shards - 1).
+-- On every shard, after the services schema (harrowdusk-services --migrate-only): the shard's own parts of
+-- the proxy's functions. A player's rows (player, devices, linking codes, saved games and their history,
+-- achievements, best scores) all live on the shard of hashint8(player) & (shards - 1); the schema's own
+-- functions (hd_open_save, hd_commit_save, hd_post_score, hd_better_scores...) serve the proxy's calls of the
+-- same names.
 
+-- The first sign-in of a device with the id that the proxy drew: the rows on that id's shard.
 CREATE FUNCTION hd_create_player(p_player bigint, p_token_hash bytea) RETURNS bigint LANGUAGE sql AS $$
     INSERT INTO players (id) VALUES (p_player);
-    INSERT INTO devices (token_hash, player) VALUES (p_token_hash, p_player);
-    SELECT p_player;
+    SELECT hd_add_device(p_player, p_token_hash);
 $$;
 
-CREATE FUNCTION hd_player_for_token(p_token_hash bytea) RETURNS SETOF bigint LANGUAGE sql STABLE AS $$
-    SELECT player FROM devices WHERE token_hash = p_token_hash;
-$$;
-
-CREATE FUNCTION hd_post_score(p_player bigint, p_board text, p_score bigint) RETURNS bigint LANGUAGE sql AS $$
-    INSERT INTO best_scores (board, player, score) VALUES (p_board, p_player, p_score)
-    ON CONFLICT (board, player) DO UPDATE SET score = excluded.score, posted_at = excluded.posted_at
-    WHERE excluded.score > best_scores.score;
-    SELECT score FROM best_scores WHERE board = p_board AND player = p_player;
+-- Whether a live code of that value is here, so that the proxy keeps each code unique over the shards.
+CREATE FUNCTION hd_link_code_live(p_code text) RETURNS SETOF boolean LANGUAGE sql STABLE AS $$
+    SELECT true FROM link_codes WHERE code = p_code AND expires_at > now();
 $$;
 
 CREATE FUNCTION hd_best_score(p_board text, p_player bigint) RETURNS SETOF bigint LANGUAGE sql STABLE AS $$
@@ -29,9 +25,4 @@ CREATE FUNCTION hd_board_top(p_board text, p_limit integer,
 RETURNS SETOF record LANGUAGE sql STABLE AS $$
     SELECT player, score, posted_at FROM best_scores WHERE board = p_board
     ORDER BY score DESC, posted_at, player LIMIT p_limit;
-$$;
-
--- This shard's count of scores better than p_score; a rank is one more than the sum over the shards.
-CREATE FUNCTION hd_better_scores(p_board text, p_score bigint) RETURNS bigint LANGUAGE sql STABLE AS $$
-    SELECT count(*) FROM best_scores WHERE board = p_board AND score > p_score;
 $$;

@@ -1,6 +1,7 @@
 // Every setting has one name: --pool-size on the command line, HD_SERVICES_POOL_SIZE in the environment.
 #include "Config.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -16,6 +17,20 @@ constexpr int MaxThreads = 4096;
 constexpr int MaxKeepAliveSeconds = 300;
 constexpr int MaxHistoryKeep = 100000;
 constexpr int MaxLinkCodeSeconds = 3600;
+
+// A switch: present on the command line, or 1 in the environment.
+struct Switch {
+    std::string_view Flag;
+    std::string_view Env;  // Empty: command line only.
+    std::string_view Help;
+    bool Config::*Field;
+};
+
+const Switch Switches[] = {
+    {"quiet", "", "no request log", &Config::Quiet},
+    {"sharded", "HD_SERVICES_SHARDED", "the database is a PL/Proxy proxy in front of shards", &Config::Sharded},
+    {"migrate-only", "", "bring the database's schema up to date and exit", &Config::MigrateOnly},
+};
 
 struct Setting {
     std::string_view Flag;  // Without the leading dashes.
@@ -88,14 +103,25 @@ ParsedConfig ParseConfig(int argc, const char* const* argv, const char* (*getenv
             return parsed;
         }
     }
+    for (const Switch& s : Switches) {
+        const char* value = s.Env.empty() ? nullptr : getenv(std::string(s.Env).c_str());
+        if (!value) continue;
+        std::string_view v = value;
+        if (v != "0" && v != "1") {
+            parsed.Error = "bad value in " + std::string(s.Env) + " (0 or 1)";
+            return parsed;
+        }
+        parsed.Settings.*s.Field = v == "1";
+    }
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             parsed.Help = true;
             continue;
         }
-        if (arg == "--quiet") {
-            parsed.Settings.Quiet = true;
+        auto on = std::ranges::find_if(Switches, [&](const Switch& s) { return arg.substr(2) == s.Flag; });
+        if (arg.starts_with("--") && on != std::end(Switches)) {
+            parsed.Settings.*on->Field = true;
             continue;
         }
         if (!arg.starts_with("--")) {
@@ -123,6 +149,9 @@ ParsedConfig ParseConfig(int argc, const char* const* argv, const char* (*getenv
             return parsed;
         }
     }
+    if (parsed.Settings.MigrateOnly && parsed.Settings.Sharded) {
+        parsed.Error = "--migrate-only runs on one database (each shard in turn), not with --sharded";
+    }
     return parsed;
 }
 
@@ -137,8 +166,16 @@ std::string HelpText() {
         text += std::string(s.Flag.size() < 18 ? 18 - s.Flag.size() : 1, ' ');
         text += std::string(s.Help) + "  [" + std::string(s.Env) + "]\n";
     }
-    text += "  --quiet                  no request log\n";
-    text += "  --help                   this text\n";
+    for (const Switch& s : Switches) {
+        text += "  --" + std::string(s.Flag) + std::string(24 - s.Flag.size(), ' ') + std::string(s.Help);
+        text += s.Env.empty() ? "\n" : "  [" + std::string(s.Env) + "=1]\n";
+    }
+    text += "  --help                    this text\n";
+    text +=
+        "\nSharded: the players are spread over PostgreSQL servers by player id with PL/Proxy. Prepare each\n"
+        "shard with --migrate-only --database SHARD and then server/sharding/shard.sql, the proxy database\n"
+        "with its cluster and server/sharding/proxy.sql, and start the server with --sharded --database\n"
+        "PROXY: it checks that every shard has its schema (docs/services-sharding.md).\n";
     return text;
 }
 

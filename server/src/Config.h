@@ -22,6 +22,11 @@ struct Config {
     int HistoryKeep = 100;
     int LinkCodeSeconds = 300;
     bool Quiet = false;
+    // The database is a proxy in front of shards (server/sharding/proxy.sql): every operation is a call of
+    // the proxy's functions, and the schema is the shards', checked rather than applied.
+    bool Sharded = false;
+    // Brings the database's schema up to date and exits (how shards are prepared).
+    bool MigrateOnly = false;
 };
 
 struct ParsedConfig {

@@ -10,49 +10,24 @@ namespace {
 // A new code collides with a live one about once in a million draws; a few tries settle it.
 constexpr int LinkCodeTries = 8;
 
+// One call a statement, of the functions of schema step 4: a proxy database in front of several servers
+// has functions of the same names and columns, so these statements serve both.
 const std::pair<const char*, const char*> Statements[] = {
-    {"create_player", "INSERT INTO players DEFAULT VALUES RETURNING id"},
-    {"add_device", "INSERT INTO devices (token_hash, player) VALUES ($1, $2)"},
-    {"player_for_token", "SELECT player FROM devices WHERE token_hash = $1"},
-    {"clear_link_codes", "DELETE FROM link_codes WHERE player = $1 OR expires_at < now()"},
-    {"add_link_code",
-     "INSERT INTO link_codes (code, player, expires_at) VALUES ($1, $2, now() + make_interval(secs => $3)) "
-     "ON CONFLICT (code) DO NOTHING"},
-    {"take_link_code", "DELETE FROM link_codes WHERE code = $1 RETURNING player, expires_at > now()"},
-    {"open_save", "SELECT version, played_seconds FROM saved_games WHERE player = $1 AND name = $2"},
-    {"read_save", "SELECT version, played_seconds, data FROM saved_games WHERE player = $1 AND name = $2"},
+    {"sign_in", "SELECT hd_sign_in($1)"},
+    {"player_for_token", "SELECT * FROM hd_player_for_token($1)"},
+    {"add_link_code", "SELECT hd_add_link_code($1, $2, $3)"},
+    {"redeem_link_code", "SELECT hd_redeem_link_code($1, $2)"},
+    {"open_save", "SELECT version, played_seconds FROM hd_open_save($1, $2)"},
+    {"read_save", "SELECT version, played_seconds, data FROM hd_read_save($1, $2)"},
     {"commit_save", "SELECT outcome, stored_version, stored_played FROM hd_commit_save($1, $2, $3, $4, $5, $6)"},
     {"restore_save", "SELECT stored_version, stored_played FROM hd_restore_save($1, $2, $3, $4)"},
     {"history",
-     "SELECT entry, version, played_seconds, reason, extract(epoch FROM kept_at)::bigint, length(data) "
-     "FROM save_history WHERE player = $1 AND name = $2 ORDER BY entry DESC"},
-    {"history_entry",
-     "SELECT version, played_seconds, data FROM save_history WHERE player = $1 AND name = $2 AND entry = $3"},
-    {"report_achievement",
-     "INSERT INTO achievements (player, id, percent, unlocked_at) "
-     "VALUES ($1, $2, $3::float8, CASE WHEN $3::float8 >= 100 THEN now() END) "
-     "ON CONFLICT (player, id) DO UPDATE SET percent = greatest(achievements.percent, excluded.percent), "
-     "unlocked_at = coalesce(achievements.unlocked_at, excluded.unlocked_at) "
-     "RETURNING percent, extract(epoch FROM unlocked_at)::bigint"},
-    {"achievements",
-     "SELECT id, percent, extract(epoch FROM unlocked_at)::bigint FROM achievements WHERE player = $1 ORDER BY id"},
-    {"post_score",
-     "INSERT INTO best_scores (board, player, score) VALUES ($1, $2, $3) "
-     "ON CONFLICT (board, player) DO UPDATE SET score = excluded.score, posted_at = excluded.posted_at "
-     "WHERE excluded.score > best_scores.score RETURNING score"},
-    {"best_score", "SELECT score FROM best_scores WHERE board = $1 AND player = $2"},
-    // The top walks the rank index from its start (100 entries). The rank counts the better scores: one
-    // range of the same index, as long as the number of players above (a million at the bottom of a million).
-    {"board",
-     "WITH top AS (SELECT player, score, posted_at FROM best_scores WHERE board = $1 "
-     "             ORDER BY score DESC, posted_at, player LIMIT $3), "
-     "     mine AS (SELECT score FROM best_scores WHERE board = $1 AND player = $2) "
-     "SELECT false AS is_mine, player, score, rank() OVER (ORDER BY score DESC) AS place, posted_at FROM top "
-     "UNION ALL "
-     "SELECT true, $2, mine.score, "
-     "       (SELECT count(*) FROM best_scores b WHERE b.board = $1 AND b.score > mine.score) + 1, NULL "
-     "FROM mine "
-     "ORDER BY is_mine, place, posted_at, player"},
+     "SELECT entry, version, played_seconds, reason, kept_at, size FROM hd_history($1, $2) ORDER BY entry DESC"},
+    {"history_entry", "SELECT version, played_seconds, data FROM hd_history_entry($1, $2, $3)"},
+    {"report_achievement", "SELECT percent, unlocked_at FROM hd_report_achievement($1, $2, $3)"},
+    {"achievements", "SELECT id, percent, unlocked_at FROM hd_achievements($1) ORDER BY id"},
+    {"post_score", "SELECT best, improved FROM hd_post_score($1, $2, $3)"},
+    {"board", "SELECT is_mine, player, score, place FROM hd_board($1, $2, $3)"},
 };
 
 SaveMeta MetaOf(const pqxx::row& row) { return {row[0].as<int64_t>(), row[1].as<double>()}; }
@@ -69,8 +44,7 @@ void Store::Prepare(pqxx::connection& conn) {
 int64_t Store::CreatePlayer(const std::string& tokenHash) {
     return pool_.Run([&](pqxx::connection& conn) {
         pqxx::work tx(conn);
-        auto player = tx.exec_prepared1("create_player")[0].as<int64_t>();
-        tx.exec_prepared0("add_device", pqxx::binarystring(tokenHash), player);
+        auto player = tx.exec_prepared1("sign_in", pqxx::binarystring(tokenHash))[0].as<int64_t>();
         tx.commit();
         return player;
     });
@@ -88,10 +62,9 @@ std::optional<int64_t> Store::PlayerForToken(const std::string& tokenHash) {
 std::string Store::IssueLinkCode(int64_t player) {
     return pool_.Run([&](pqxx::connection& conn) {
         pqxx::work tx(conn);
-        tx.exec_prepared0("clear_link_codes", player);
         for (int i = 0; i < LinkCodeTries; ++i) {
             std::string code = Secrets::NewLinkCode();
-            if (tx.exec_prepared("add_link_code", code, player, linkCodeSeconds_).affected_rows() == 1) {
+            if (tx.exec_prepared1("add_link_code", code, player, linkCodeSeconds_)[0].as<bool>()) {
                 tx.commit();
                 return code;
             }
@@ -103,15 +76,11 @@ std::string Store::IssueLinkCode(int64_t player) {
 std::optional<int64_t> Store::RedeemLinkCode(const std::string& code, const std::string& tokenHash) {
     return pool_.Run([&](pqxx::connection& conn) -> std::optional<int64_t> {
         pqxx::work tx(conn);
-        auto rows = tx.exec_prepared("take_link_code", code);
-        std::optional<int64_t> player;
-        if (!rows.empty() && rows[0][1].as<bool>()) {
-            player = rows[0][0].as<int64_t>();
-            tx.exec_prepared0("add_device", pqxx::binarystring(tokenHash), *player);
-        }
+        auto row = tx.exec_prepared1("redeem_link_code", code, pqxx::binarystring(tokenHash));
         // An expired code is used up as well.
         tx.commit();
-        return player;
+        if (row[0].is_null()) return std::nullopt;
+        return row[0].as<int64_t>();
     });
 }
 
@@ -219,13 +188,9 @@ std::vector<Achievement> Store::Achievements(int64_t player) {
 ScoreOutcome Store::PostScore(int64_t player, const std::string& board, int64_t score) {
     return pool_.Run([&](pqxx::connection& conn) {
         pqxx::work tx(conn);
-        auto improved = tx.exec_prepared("post_score", board, player, score);
-        ScoreOutcome outcome;
-        outcome.Improved = !improved.empty();
-        outcome.Best = outcome.Improved ? improved[0][0].as<int64_t>()
-                                        : tx.exec_prepared1("best_score", board, player)[0].as<int64_t>();
+        auto row = tx.exec_prepared1("post_score", player, board, score);
         tx.commit();
-        return outcome;
+        return ScoreOutcome{row[0].as<int64_t>(), row[1].as<bool>()};
     });
 }
 

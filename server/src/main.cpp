@@ -39,6 +39,38 @@ void Log(const httplib::Request& req, const httplib::Response& res) {
     std::fprintf(stderr, "%s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);
 }
 
+// One database: its schema brought up to date. Shards: each one's schema must already be this server's.
+bool PrepareDatabase(hd::server::ConnectionPool& pool, const hd::server::Config& config) {
+    using hd::server::Migrations;
+    try {
+        if (!config.Sharded) {
+            int applied = pool.Run([](pqxx::connection& conn) { return Migrations::Apply(conn); });
+            std::fprintf(stderr, "services: schema up to date (%d step%s applied)\n", applied, applied == 1 ? "" : "s");
+            return true;
+        }
+        int expected = Migrations::All().back().Version;
+        auto [shards, behind] = pool.Run([expected](pqxx::connection& conn) {
+            pqxx::read_transaction tx(conn);
+            auto row = tx.exec_params1(
+                "SELECT count(*), count(*) FILTER (WHERE v IS DISTINCT FROM $1) FROM hd_schema_versions() AS v",
+                expected);
+            return std::pair{row[0].as<int>(), row[1].as<int>()};
+        });
+        if (behind > 0) {
+            std::fprintf(stderr,
+                         "harrowdusk-services: %d of %d shards are not at schema version %d: run --migrate-only on "
+                         "each\n",
+                         behind, shards, expected);
+            return false;
+        }
+        std::fprintf(stderr, "services: sharded over %d shards, each at schema version %d\n", shards, expected);
+        return true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "harrowdusk-services: cannot prepare the database: %s\n", e.what());
+        return false;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,13 +94,8 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
 
     ConnectionPool pool(config.Database, config.PoolSize, &Store::Prepare);
-    try {
-        int applied = pool.Run([](pqxx::connection& conn) { return Migrations::Apply(conn); });
-        std::fprintf(stderr, "services: schema up to date (%d step%s applied)\n", applied, applied == 1 ? "" : "s");
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "harrowdusk-services: cannot prepare the database: %s\n", e.what());
-        return 1;
-    }
+    if (!PrepareDatabase(pool, config)) return 1;
+    if (config.MigrateOnly) return 0;
 
     Store store(pool, config.HistoryKeep, config.LinkCodeSeconds);
     Api api(store, config);

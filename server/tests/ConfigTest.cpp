@@ -34,6 +34,20 @@ TEST(ConfigTest, TheCommandLineWinsOverTheEnvironmentWhichWinsOverDefaults) {
     EXPECT_EQ(both.Settings.Database, "dbname=x");
 }
 
+TEST(ConfigTest, SwitchesComeFromTheCommandLineOrAsOneFromTheEnvironment) {
+    EXPECT_FALSE(Parse({}).Settings.Sharded);
+    EXPECT_TRUE(Parse({"--sharded"}).Settings.Sharded);
+    EXPECT_TRUE(Parse({}, {{"HD_SERVICES_SHARDED", "1"}}).Settings.Sharded);
+    EXPECT_FALSE(Parse({}, {{"HD_SERVICES_SHARDED", "0"}}).Settings.Sharded);
+    EXPECT_TRUE(Parse({"--migrate-only", "--quiet"}).Settings.MigrateOnly);
+    EXPECT_EQ(Parse({}, {{"HD_SERVICES_SHARDED", "yes"}}).Error, "bad value in HD_SERVICES_SHARDED (0 or 1)");
+    // A proxy has no schema of its own: each shard is migrated on its own.
+    EXPECT_EQ(Parse({"--migrate-only"}, {{"HD_SERVICES_SHARDED", "1"}}).Error,
+              "--migrate-only runs on one database (each shard in turn), not with --sharded");
+    EXPECT_NE(HelpText().find("--sharded"), std::string::npos);
+    EXPECT_NE(HelpText().find("HD_SERVICES_SHARDED"), std::string::npos);
+}
+
 TEST(ConfigTest, BadValuesAreNamed) {
     const std::pair<std::vector<const char*>, const char*> cases[] = {
         {{"--port", "70000"}, "bad value for --port"},

@@ -1,4 +1,6 @@
 // Achievements and the leaderboard.
+#include <vector>
+
 #include "ServicesFixture.h"
 
 namespace hd::server::testing {
@@ -78,6 +80,69 @@ TEST_F(ScoresTest, ThePlayersRankIsGivenBeyondTheTopHundred) {
     for (size_t i = 1; i < top.size(); ++i) EXPECT_EQ(top[i]["rank"], i + 1);
     EXPECT_EQ(board.Body["mine"]["rank"], 1149 - 1020 + 1);
     EXPECT_EQ(board.Body["mine"]["score"], 1020);
+}
+
+// The rank comes from counts per range of scores at four widths (16, 256, 4096 and 65536), each split over
+// slots by player: at every step it must be the plain count of better scores, and the counts the table's own.
+TEST_F(ScoresTest, RanksFromTheScoreCountsEqualThePlainCount) {
+    const std::string board = "edges";
+    struct Step {
+        const char* What;
+        int Player;
+        int64_t Score;  // Negative: the player's row deleted instead.
+    };
+    const Step steps[] = {
+        {"the first score", 0, 500},
+        {"zero", 1, 0},
+        {"the last of a range", 2, 255},
+        {"the first of the next", 3, 256},
+        {"a tie at the edge", 4, 256},
+        {"a tie at the edge, again", 5, 256},
+        {"one above the edge", 6, 257},
+        {"the highest score", 7, int64_t{7} * 24 * 3600 * 10},
+        {"a tie inside a range", 8, 500},
+        {"improving inside the narrowest range", 1, 10},
+        {"improving across narrow ranges onto a tie", 1, 500},
+        {"improving across every width", 2, 100000},
+        {"a worse run changes nothing", 3, 5},
+        {"leaving the tie at the edge", 4, 4095},
+        {"onto the next width's edge", 5, 4096},
+        {"onto the edge of the widest range", 6, 65536},
+        {"just under it", 1, 65535},
+        {"deleted", 8, -1},
+        {"deleted at the top", 7, -1},
+        {"back after a deletion", 8, 65540},
+    };
+    std::vector<ServicesClient> players;
+    for (int i = 0; i < 9; ++i) players.push_back(NewPlayer());
+    auto countsMatch = [&] {
+        return Db().Query(
+            "SELECT count(*) FROM (SELECT w.shift, b.score >> w.shift AS bucket, hd_score_slot(b.player) AS slot, "
+            "count(*) AS players FROM best_scores b, unnest(hd_score_shifts()) AS w(shift) "
+            "WHERE b.board = '" + board + "' GROUP BY 1, 2, 3) AS t FULL JOIN (SELECT shift, bucket, slot, players "
+            "FROM score_counts WHERE board = '" + board + "' AND players <> 0) AS c USING (shift, bucket, slot, players) "
+            "WHERE t.bucket IS NULL OR c.bucket IS NULL");
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.What);
+        if (step.Score < 0) {
+            Db().Sql("DELETE FROM best_scores WHERE board = '" + board + "' AND player = " +
+                     std::to_string(players[step.Player].Player()));
+        } else {
+            ASSERT_EQ(players[step.Player].Post("/v1/boards/" + board + "/scores", {{"score", step.Score}}).Status, 200);
+        }
+        EXPECT_EQ(countsMatch(), "0");
+        for (ServicesClient& p : players) {
+            std::string plain = Db().Query(
+                "SELECT count(*) + 1 FROM best_scores WHERE board = '" + board + "' AND score > "
+                "(SELECT score FROM best_scores WHERE board = '" + board + "' AND player = " +
+                std::to_string(p.Player()) + ")");
+            Answer view = p.Get("/v1/boards/" + board);
+            ASSERT_EQ(view.Status, 200);
+            if (view.Body["mine"].is_null()) continue;
+            EXPECT_EQ(std::to_string(view.Body["mine"]["rank"].get<int64_t>()), plain) << "player " << p.Player();
+        }
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 namespace hd {
 
 class Camera;
+struct Sprite;
 
 namespace Layers {
 inline constexpr int Obstacle = 8;
@@ -88,5 +89,8 @@ void BuildMenuScene(World& world, const ContentLibrary& content);
 void BuildRunScene(World& world, const ContentLibrary& content);
 // Run templates, built from the asset manifest.
 RunTemplates BuildRunTemplates();
+// A field sprite in each light of the run, daylight first, from its relit copies ("NAME_dusk_1"
+// on); empty when it has none, and then it keeps its colours at dusk.
+std::vector<const Sprite*> DuskLights(const std::string& daylight);
 
 }  // namespace hd

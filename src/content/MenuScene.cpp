@@ -220,12 +220,15 @@ const char* UpgradeLine(int slot) {
     return lines[slot];
 }
 
-// The card's name and, in smaller type under it, what the item does.
+// The card's name and, in smaller type under it, what the item does. The type is sized so that
+// the longest line keeps a margin inside its card at every screen shape, where the glyphs'
+// hinting at each one's own scale widens a line by a few units.
 void AddCaption(World& world, SceneObject& item, const char* name, float nameSize, const char* line, float width) {
-    constexpr float NameY = 150, LineY = 101, LineSize = 23;
+    constexpr float NameY = 150, LineY = 101, LineSize = 21, LineMargin = 16;
     SceneObject& caption = Widget(world, item, "Name", {0.5f, 0}, {0, NameY}, {width, 50});
     AddText(caption, name, nameSize, Palette::Cream);
-    SceneObject& description = Widget(world, item, "Description", {0.5f, 0}, {0, LineY}, {width, 40});
+    SceneObject& description =
+        Widget(world, item, "Description", {0.5f, 0}, {0, LineY}, {width - 2 * LineMargin, 40});
     AddText(description, line, LineSize, Palette::Cream);
 }
 

@@ -115,6 +115,20 @@ SceneObject& BuildPlayer(World& world, const RunTemplates& run, PlayerMovementNe
     return player;
 }
 
+// Top right, under the saving line, so the two never cover each other; the joystick and the
+// ability button keep the bottom corners, the balance the top left, the clock the top middle.
+void BuildCornerPause(World& world, SceneObject& canvas, PlayerMovementNew& p) {
+    SceneObject& corner = Widget(world, canvas, "CornerPause", {1, 1}, {-115, -195}, {130, 130});
+    Button& button = corner.Add<Button>();
+    button.Target = Ref<Image>(AddImage(corner, "pause_button"));
+    button.PressedSprite = SpriteNamed("pause_button_pressed");
+    Ref<PlayerMovementNew> run(p);
+    button.AddListener([run] {
+        if (run) run->PressCornerPause();
+    });
+    p.CornerPause = Ref<SceneObject>(corner);
+}
+
 void BuildHud(World& world, SceneObject& canvas, PlayerMovementNew& p) {
     SceneObject& timeBox = Widget(world, canvas, "Survive Time", {0.5f, 1}, {0, -70}, {420, 100});
     AddImage(timeBox, "panel", true, Palette::Shade);
@@ -156,6 +170,7 @@ void BuildHud(World& world, SceneObject& canvas, PlayerMovementNew& p) {
     bar.Trans().SetLocalScale(Vec3{0, 1, 1});
     p.AbiltyBarTransform = Ref<Transform>(bar.Trans());
     p.CanvasTrans = Ref<Transform>(canvas.Trans());
+    BuildCornerPause(world, canvas, p);
 }
 
 void BuildDeathScreen(World& world, SceneObject& canvas, PlayerMovementNew& p) {
@@ -205,9 +220,7 @@ void BuildDusk(World& world, const ViewPlayer& view, PlayerMovementNew& p) {
     for (const Ref<Transform>& segment : view.GrassSegments) {
         dusk.Ground.emplace_back(segment->Object().Get<SpriteRenderer>());
     }
-    constexpr int DuskTiles = 4;
-    dusk.Lights.push_back(SpriteNamed("ground_tile"));
-    for (int k = 1; k <= DuskTiles; ++k) dusk.Lights.push_back(SpriteNamed("ground_tile_dusk_" + std::to_string(k)));
+    dusk.Lights = DuskLights("ground_tile");
 }
 
 FirstRunHints::Hint MakeHint(World& world, SceneObject& parent, const char* name, Vec2 anchor, Vec2 pos, Vec2 size,

@@ -17,6 +17,7 @@
 #include "platform/render/SpriteRenderer.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "run/DuskSprite.h"
 #include "run/SpawnedObject.h"
 
 namespace hd {
@@ -27,6 +28,18 @@ SpriteRenderer& AddSprite(SceneObject& o, std::string_view sprite, int order, Co
     r.SetSprite(SpriteNamed(sprite));
     r.Order = order;
     r.Tint = tint;
+    return r;
+}
+
+// The sprite follows the dusk when it has relit copies.
+SpriteRenderer& AddLitSprite(SceneObject& o, const std::string& sprite, int order) {
+    SpriteRenderer& r = AddSprite(o, sprite, order);
+    std::vector<const Sprite*> lights = DuskLights(sprite);
+    if (!lights.empty()) {
+        DuskSprite& lit = o.Add<DuskSprite>();
+        lit.OwnSprite = Ref<SpriteRenderer>(r);
+        lit.Lights = std::move(lights);
+    }
     return r;
 }
 
@@ -159,7 +172,7 @@ ColliderShape ReadShape(const nlohmann::json& c) {
 
 std::unique_ptr<Template> MakeDetail(const std::string& sprite) {
     auto t = std::make_unique<Template>(sprite);
-    AddSprite(t->Root(), sprite, DrawOrder::Detail);
+    AddLitSprite(t->Root(), sprite, DrawOrder::Detail);
     return t;
 }
 
@@ -178,7 +191,7 @@ ObstacleKind MakeObstacle(const nlohmann::json& spec, RunTemplates& run) {
     kind.Made = std::make_unique<Template>(kind.Kind);
     SceneObject& root = kind.Made->Root();
     bool solid = spec.value("solid", false);
-    AddSprite(root, spec.value("sprite", ""), solid ? DrawOrder::Obstacle : DrawOrder::Decoration);
+    AddLitSprite(root, spec.value("sprite", ""), solid ? DrawOrder::Obstacle : DrawOrder::Decoration);
     SpawnedObject& placed = root.Add<SpawnedObject>();
     placed.ObjectSize = spec.value("clearance", SpawnedObject::DecorationSize);
     placed.MaxRotation = spec.value("maxRotation", 45.0f);
@@ -195,6 +208,17 @@ ObstacleKind MakeObstacle(const nlohmann::json& spec, RunTemplates& run) {
 }
 
 }  // namespace
+
+std::vector<const Sprite*> DuskLights(const std::string& daylight) {
+    constexpr int RelitCopies = 4;
+    std::vector<const Sprite*> lights{SpriteNamed(daylight)};
+    for (int k = 1; k <= RelitCopies; ++k) {
+        const Sprite* lit = SpriteNamed(daylight + "_dusk_" + std::to_string(k));
+        if (!lit) return {};
+        lights.push_back(lit);
+    }
+    return lights;
+}
 
 RunTemplates BuildRunTemplates() {
     RunTemplates run;

@@ -62,6 +62,7 @@ Sequence PlayerMovementNew::SpawnDeathButtons() {
     SaveAndLoad& profile = *SaveAndLoad::SaL;
     if (DeathButtons) DeathButtons->SetActive(true);
     if (DeathStats) DeathStats->SetActive(true);
+    ShowCornerPause();
     float s = SurvivalTime();
     if (!Revived) {
         if (FreeReviveButton) FreeReviveButton->SetActive(true);

@@ -1,12 +1,22 @@
-// The light follows the run's clock, so a revived life keeps the light it died in.
+// The light follows the run's clock, so a revived life keeps the light it died in. The work is
+// done at the four steps only: the sprites on the field cost nothing in the frames between.
 #include "run/DuskTint.h"
 
 #include <algorithm>
 
 #include "platform/render/SpriteRenderer.h"
+#include "run/DuskSprite.h"
 #include "run/PlayerMovementNew.h"
 
 namespace hd {
+namespace {
+
+// Sprites joined before the first pruning: about as many as a field holds at once.
+constexpr std::size_t FirstPrune = 256;
+
+}  // namespace
+
+Ref<DuskTint> DuskTint::Current;
 
 int DuskTint::Step(float survived, int steps) {
     if (steps < 2) return 0;
@@ -14,13 +24,35 @@ int DuskTint::Step(float survived, int steps) {
     return std::clamp(static_cast<int>(survived / DuskSeconds * static_cast<float>(last)), 0, last);
 }
 
+void DuskTint::Created() {
+    Current = Ref<DuskTint>(this);
+    pruneAt_ = FirstPrune;
+}
+
 void DuskTint::FrameUpdate() {
     if (!Run || !Run->Running() || Lights.empty()) return;
-    const Sprite* light = Lights[static_cast<std::size_t>(Step(Run->SurvivalTime(), static_cast<int>(Lights.size())))];
-    if (!light) return;
-    for (const Ref<SpriteRenderer>& ground : Ground) {
-        if (ground) ground->SetSprite(light);
+    int step = Step(Run->SurvivalTime(), static_cast<int>(Lights.size()));
+    if (step != shown_) Show(step);
+}
+
+void DuskTint::Show(int step) {
+    shown_ = step;
+    if (const Sprite* light = Lights[static_cast<std::size_t>(step)]) {
+        for (const Ref<SpriteRenderer>& ground : Ground) {
+            if (ground) ground->SetSprite(light);
+        }
     }
+    for (const Ref<DuskSprite>& sprite : field_) {
+        if (DuskSprite* s = sprite.Get()) s->Show(step);
+    }
+}
+
+void DuskTint::Join(DuskSprite& sprite) {
+    sprite.Show(shown_);
+    field_.emplace_back(sprite);
+    if (field_.size() < pruneAt_) return;
+    std::erase_if(field_, [](const Ref<DuskSprite>& s) { return !s; });
+    pruneAt_ = std::max(FirstPrune, 2 * field_.size());
 }
 
 }  // namespace hd

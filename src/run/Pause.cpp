@@ -1,4 +1,6 @@
-// Pause and resume, the free revive, and leaving a run by restart or for the menu.
+// The back key and the corner pause, pause and resume, the free revive, and leaving a run by
+// restart or for the menu.
+#include <utility>
 #include <vector>
 
 #include "enemies/Zombie.h"
@@ -30,7 +32,16 @@ void SetActive(const Ref<SceneObject>& o, bool on) {
 void PlayerMovementNew::ButtonSound() { PlayButtonSound(SoundEffects.Get(), MenuButtonPressed); }
 
 void PlayerMovementNew::BackKey() {
-    if (!Input::BackKeyDown()) return;
+    // Both in one frame are one back, as two back keys would be.
+    bool cornerPressed = std::exchange(CornerPressed_, false);
+    if (Input::BackKeyDown() || cornerPressed) GoBack();
+}
+
+// Presses are routed before the frame's updates: kept for this frame's back-key step, the press
+// lands where the back key would, so the pausing frame still runs the rest of the update.
+void PlayerMovementNew::PressCornerPause() { CornerPressed_ = true; }
+
+void PlayerMovementNew::GoBack() {
     if (!Dying && !Paused) {
         if (!(DeathButtons && DeathButtons->ActiveInHierarchy())) Pause();
     } else if (Paused) {
@@ -61,6 +72,7 @@ void PlayerMovementNew::Pause() {
     if (DeathButtonsTrans) DeathButtonsTrans->SetLocalPosition(OnScreen);
     SetInteractable({RestartButton, MenuButton}, true);
     SetActive(LeaderboardsButtonGO, false);
+    ShowCornerPause();
     Trace::Emit("pause");
 }
 
@@ -75,6 +87,7 @@ void PlayerMovementNew::ResumeGame() {
     // The interrupted use continues or ends, with its end effects, at the next ability step.
     UsingAbility = UseSuspended_;
     UseSuspended_ = false;
+    ShowCornerPause();
     Trace::Emit("resume");
 }
 
@@ -88,6 +101,8 @@ void PlayerMovementNew::HidePanel() {
     SetActive(DeathButtons, false);
     if (DeathButtonsTrans) DeathButtonsTrans->SetLocalPosition(OffScreen);
 }
+
+void PlayerMovementNew::ShowCornerPause() { SetActive(CornerPause, Running()); }
 
 void PlayerMovementNew::Revive() {
     if (!Dying || Revived) return;
@@ -125,6 +140,7 @@ Sequence PlayerMovementNew::DespawnDeathButtons(bool AndPause) {
     if (AndPause) SetActive(PauseButton, false);
     SetActive(DeathButtons, false);
     if (DeathButtonsTrans) DeathButtonsTrans->SetLocalPosition(OffScreen);
+    ShowCornerPause();
 }
 
 void PlayerMovementNew::Restart() { Leave(1); }

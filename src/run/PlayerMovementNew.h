@@ -30,7 +30,8 @@ class SpawnedObject;
 //   Abilities.cpp          the ability step: start, drain, effect clones, end, Phase's way out
 //   Spawning.cpp           obstacles and zombies placed ahead of the character
 //   Death.cpp              the end of a life and the death screen coming up
-//   Pause.cpp              pause, resume, the free revive, restart, menu and leaderboards
+//   Pause.cpp              the back key and the corner pause, pause, resume, the free revive,
+//                          restart, menu and leaderboards
 class PlayerMovementNew : public ComponentBase<PlayerMovementNew> {
 public:
     static constexpr float BaseSpeed = 3;
@@ -55,11 +56,13 @@ public:
     // What the character's rays test: the obstacles' layers.
     LayerMask ObjectLayerMask = 0;
 
-    // The controls, from the scene: joystick base and knob, and the ability button.
+    // The controls, from the scene: joystick base and knob, the ability button, and the corner
+    // button that stands in for the back key on phones without one (shown only while running).
     Ref<RectTransform> Joystick;
     Ref<Transform> Joystick2;
     Ref<SceneObject> JoystickControls;
     Ref<Transform> AbilityButton;
+    Ref<SceneObject> CornerPause;
 
     // The ability: bar, icons and effect templates from the scene; the equipped kind, its charge
     // and the state of a use are the run's. Zombies and coins read and change them too.
@@ -154,6 +157,8 @@ public:
     // Death.cpp
     void Death();
 
+    // Pause.cpp: the corner pause's press, taken as the back key going down in this frame.
+    void PressCornerPause();
     // Pause.cpp: the death and pause screen's buttons.
     void ResumeGame();
     void Revive();
@@ -194,10 +199,14 @@ private:
 
     // Pause.cpp
     void BackKey();
+    // What the back key does in the run's state now.
+    void GoBack();
     void Pause();
     void ButtonSound();
     void Leave(int scene);
     void HidePanel();
+    // The corner pause shows exactly while the back key would pause.
+    void ShowCornerPause();
     Sequence DespawnDeathButtons(bool AndPause);
 
     // Movement
@@ -213,6 +222,8 @@ private:
     float PauseStartTime = 0;
     // A use interrupted by a pause goes on, or ends, at the first step after the resume.
     bool UseSuspended_ = false;
+    // The corner pause was pressed in this frame; the next back-key step takes it.
+    bool CornerPressed_ = false;
     // The first of Restart and Menu to be pressed wins.
     bool Leaving_ = false;
 };

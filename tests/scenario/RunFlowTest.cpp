@@ -1,5 +1,6 @@
 // Whole runs of the real binary through its scenes: death, revive, second death and restart;
-// pause and resume; leaving from the pause; the back key on the death screen and after a revive.
+// pause and resume; leaving from the pause; the back key on the death screen and after a revive;
+// the corner pause.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -74,6 +75,20 @@ TEST(RunFlowTest, TheBackKeyInTheSecondAfterAReviveDoesNothing) {
                                   "on revive\n0.3 key back\n2.0 key back\n3.0 quit\n");
     EXPECT_EQ(Flow(run), (std::vector<std::string>{"scene 0", "scene 1", "death", "revive", "pause", "save", "quit"}));
     EXPECT_NEAR(TimeOf(run, "pause") - TimeOf(run, "revive"), 2.0, 0.05) << "only the second key, once the panel is down";
+}
+
+// A script presses the corner pause by its path, as a finger on a phone with no back key does;
+// on the death screen it is gone, so a press of it there stops the script, naming it.
+TEST(RunFlowTest, TheCornerPausePausesAsTheBackKeyDoesAndIsGoneFromTheDeathScreen) {
+    GameRunner runner;
+    GameRun run = runner.Run(StartRun + "on scene\n2.0 press Canvas/CornerPause\n3.0 key back\n"
+                                        "4.0 press Canvas/CornerPause\n5.0 press Canvas/DeathButtons/Resume\n"
+                                        "on death\n1.5 press Canvas/CornerPause\n",
+                             {"--services", "offline"});
+    EXPECT_EQ(Flow(run), (std::vector<std::string>{"scene 0", "scene 1", "pause", "resume", "pause", "resume",
+                                                    "death"}));
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_NE(run.Errors.find("Canvas/CornerPause"), std::string::npos) << run.Errors;
 }
 
 }  // namespace

@@ -20,6 +20,12 @@ namespace {
 
 constexpr int MonkeyFinger = 31;
 constexpr int FramesPerMinute = 60 * 60;
+// A player reaches for the corner pause now and then. Offered at every press, as the only
+// control of a running run, it would pause (and mostly leave) each run long before a zombie
+// arrives, and no run would ever reach a death.
+constexpr double CornerPauseOdds = 0.01;
+
+bool RarelyPressed(const SceneObject& control) { return control.Path() == "Canvas/CornerPause"; }
 
 void CollectControls(SceneObject& object, std::vector<SceneObject*>& found) {
     if (object.Get<Control>() && UiSystem::IsPressable(object)) found.push_back(&object);
@@ -92,6 +98,9 @@ private:
     void PressSomething() {
         std::vector<SceneObject*> pressable;
         for (SceneObject* root : t_.world.Roots()) CollectControls(*root, pressable);
+        std::erase_if(pressable, [&](const SceneObject* control) {
+            return RarelyPressed(*control) && !std::bernoulli_distribution(CornerPauseOdds)(random_);
+        });
         if (pressable.empty()) return Frame();
         SceneObject& target = *pressable[static_cast<std::size_t>(Between(0, static_cast<int>(pressable.size()) - 1))];
         ++Presses[target.Path()];

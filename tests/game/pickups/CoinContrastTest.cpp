@@ -1,6 +1,7 @@
 // Coins stand out from the ground: in a phone-shaped window, a coin of each value is set over
 // grass and over every decoration, the frame is read back before and after, and the coin's rim
-// is compared with the ground around it by the WCAG contrast ratio of their luminances.
+// and its face are each compared with the ground around it by the WCAG contrast ratio of their
+// luminances.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -31,6 +32,9 @@ constexpr int ChangedBy = 12;
 constexpr int GroundBand = 6;
 constexpr double LeastContrast = 3;
 constexpr float DecorationOffset = 0.15f;
+// The face is the coin's middle, inside this share of its radius (the face proper reaches 0.75,
+// its embossed ring 0.64): the rim and the bevel's edge stay out of it.
+constexpr double FaceShare = 0.6;
 
 double Linear(uint8_t v) {
     double c = v / 255.0;
@@ -48,7 +52,9 @@ double Percentile(std::vector<double> v, double share) {
 }
 
 struct Measured {
-    double Rim = 0, Face = 0, RimWorst = 0;  // contrast ratios against the ground around the coin
+    // Contrast ratios against the ground around the coin; Brightest is the coin's brightest tenth
+    // (its glint and lit parts), whatever part of the coin it lies on.
+    double Rim = 0, Face = 0, Brightest = 0, RimWorst = 0;
     int Pixels = 0;
 };
 
@@ -117,10 +123,20 @@ protected:
                 if (!inBox && !isCoin[i]) groundLum.push_back(Luminance(&before[i * 4]));
             }
         }
-        // The rim is the coin's darkest tenth, the face its brightest, each against the ground's
-        // middle luminance; the worst case sets the rim against the ground's darkest tenth.
+        // The face's pixels: those of the coin within the face's share of its radius.
+        double cx = (x0 + x1) / 2.0, cy = (y0 + y1) / 2.0, faceReach = FaceShare * (x1 - x0 + 1) / 2.0;
+        std::vector<double> faceLum;
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                std::size_t i = static_cast<std::size_t>(y * Width + x);
+                if (isCoin[i] && std::hypot(x - cx, y - cy) <= faceReach) faceLum.push_back(Luminance(&after[i * 4]));
+            }
+        }
+        // The rim is the coin's darkest tenth and the face the face's middle luminance, each
+        // against the ground's middle luminance; the worst case sets the rim against the ground's
+        // darkest tenth.
         double rim = Percentile(coinLum, 0.1), ground = Percentile(groundLum, 0.5);
-        return {Contrast(rim, ground), Contrast(Percentile(coinLum, 0.9), ground),
+        return {Contrast(rim, ground), Contrast(Percentile(faceLum, 0.5), ground), Contrast(Percentile(coinLum, 0.9), ground),
                 Contrast(rim, Percentile(groundLum, 0.1)), static_cast<int>(coinLum.size())};
     }
 
@@ -149,22 +165,31 @@ TEST_F(CoinContrastTest, EveryValueStandsOutFromGrassAndEveryDecoration) {
         if (kind.Made->Root().Get<Collider>()) continue;  // obstacles are solid: coins sit on the ground
         grounds.push_back({kind.Kind, kind.Made.get(), {-2.5f, 2}});
     }
-    double least[4] = {1e9, 1e9, 1e9, 1e9};
+    double least[4] = {1e9, 1e9, 1e9, 1e9}, leastFace[4] = {1e9, 1e9, 1e9, 1e9};
     for (const Ground& g : grounds) {
         // Off the coin's centre, so that the decoration shows around the coin and not only under it.
         SceneObject* decoration =
             g.Decoration ? &t.world.Clone(*g.Decoration, {g.At.x - DecorationOffset, g.At.y, 0}, 0) : nullptr;
         for (int value = 1; value <= 3; ++value) {
             Measured m = Measure(g.At, value);
-            std::printf("coin contrast: %-7s on %-12s rim %.2f:1  face %.2f:1  rim on the darkest ground %.2f:1  (%d px)\n",
-                        names[value], g.Name.c_str(), m.Rim, m.Face, m.RimWorst, m.Pixels);
+            std::printf("coin contrast: %-7s on %-12s rim %.2f:1  face %.2f:1  brightest %.2f:1  "
+                        "rim on the darkest ground %.2f:1  (%d px)\n",
+                        names[value], g.Name.c_str(), m.Rim, m.Face, m.Brightest, m.RimWorst, m.Pixels);
             EXPECT_GT(m.Pixels, 50) << names[value] << " on " << g.Name << " is hardly drawn";
             EXPECT_GE(m.Rim, LeastContrast) << names[value] << " on " << g.Name;
+            // Bronze's dark face stands out by itself. Silver's and gold's faces are as bright as
+            // those metals go and still a mid tone against grass (about 2 to 3:1): their rims
+            // carry the contrast.
+            if (value == 1) EXPECT_GE(m.Face, LeastContrast) << "the face of " << names[value] << " on " << g.Name;
             least[value] = std::min(least[value], m.Rim);
+            leastFace[value] = std::min(leastFace[value], m.Face);
         }
         if (decoration) t.world.Destroy(*decoration);
     }
-    for (int value = 1; value <= 3; ++value) std::printf("coin contrast: %s at least %.2f:1\n", names[value], least[value]);
+    for (int value = 1; value <= 3; ++value) {
+        std::printf("coin contrast: %s at least %.2f:1 (rim), %.2f:1 (face)\n", names[value], least[value],
+                    leastFace[value]);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Pausing, resuming, the free revive and leaving a run: what is credited and saved, what the
-// back key does in each state, and an ability use held over a pause.
+// back key and the corner pause do in each state, and an ability use held over a pause.
 #include <gtest/gtest.h>
 
 #include "enemies/Zombie.h"
@@ -199,6 +199,117 @@ TEST_F(PauseReviveTest, ASecondDeathInTheSecondAfterAReviveKeepsItsScreen) {
     for (const char* name : {"Restart", "Menu", "Leaderboards"}) {
         EXPECT_TRUE(UiSystem::IsPressable(*t.world.Find(std::string("Canvas/DeathButtons/") + name))) << name;
     }
+}
+
+enum class RunState { Running, Resumed, Paused, DeadBeforeButtons, DeadWithButtons, InTheSecondAfterARevive, Revived };
+
+struct BackCase {
+    RunState state;
+    const char* name;
+    bool cornerShown;  // before the press
+    bool pausedAfter;
+    int sceneAfter;
+    std::size_t pauses, resumes;  // trace events after the press, in all
+};
+
+void PrintTo(const BackCase& c, std::ostream* os) { *os << c.name; }
+
+enum class BackWay { BackKey, CornerPause };
+
+void PrintTo(BackWay w, std::ostream* os) { *os << (w == BackWay::BackKey ? "back key" : "corner pause"); }
+
+class BackWayTest : public PauseReviveTest, public ::testing::WithParamInterface<std::tuple<BackCase, BackWay>> {
+protected:
+    void Reach(RunState state) {
+        Start();
+        switch (state) {
+            case RunState::Running: break;
+            case RunState::Resumed:
+                BackKey();
+                t.Press("Canvas/DeathButtons/Resume");
+                break;
+            case RunState::Paused: BackKey(); break;
+            case RunState::DeadBeforeButtons:
+                run->Death();
+                t.RunFor(0.2);
+                break;
+            case RunState::DeadWithButtons:
+                run->Death();
+                t.RunFor(1.5);
+                break;
+            case RunState::InTheSecondAfterARevive:
+                DieAndRevive(0);
+                t.RunFor(0.3);
+                break;
+            case RunState::Revived:
+                DieAndRevive(0);
+                t.RunFor(1.1);
+                break;
+        }
+    }
+    // A tap where it is drawn; hidden, it cannot be tapped, so its press is made as the tap makes it.
+    void PressCorner() {
+        if (UiSystem::IsPressable(*run->CornerPause)) return t.Press("Canvas/CornerPause");
+        run->CornerPause->Get<Button>()->OnClick.front()();
+        t.Frames(2);
+    }
+};
+
+// The corner pause is the back key for phones without one: shown exactly while the back key
+// would pause, and in every state its press does what the back key does.
+TEST_P(BackWayTest, TheCornerPauseDoesWhatTheBackKeyDoes) {
+    const auto& [c, way] = GetParam();
+    Reach(c.state);
+    std::size_t pauses = t.Count("pause"), resumes = t.Count("resume");
+    EXPECT_EQ(run->CornerPause->ActiveInHierarchy(), c.cornerShown);
+    if (way == BackWay::BackKey) {
+        BackKey();
+        t.Frames(1);  // as long as a tap
+    } else {
+        PressCorner();
+    }
+    EXPECT_EQ(t.world.SceneIndex(), c.sceneAfter);
+    if (c.sceneAfter == 0) return;
+    EXPECT_EQ(run->Paused, c.pausedAfter);
+    EXPECT_EQ(t.Count("pause") - pauses, c.pauses);
+    EXPECT_EQ(t.Count("resume") - resumes, c.resumes);
+    EXPECT_EQ(t.Count("save"), 0u);
+    EXPECT_EQ(run->CornerPause->ActiveInHierarchy(), run->Running()) << "shown while the back key would pause";
+}
+
+const BackCase BackCases[] = {
+    {RunState::Running, "running", true, true, 1, 1, 0},
+    {RunState::Resumed, "resumed", true, true, 1, 1, 0},
+    {RunState::Paused, "paused", false, false, 1, 0, 1},
+    {RunState::DeadBeforeButtons, "dead, before the buttons", false, false, 0, 0, 0},
+    {RunState::DeadWithButtons, "dead, with the buttons up", false, false, 0, 0, 0},
+    {RunState::InTheSecondAfterARevive, "in the second after a revive", false, false, 1, 0, 0},
+    {RunState::Revived, "revived, the panel down", true, true, 1, 1, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(States, BackWayTest,
+                         ::testing::Combine(::testing::ValuesIn(BackCases),
+                                            ::testing::Values(BackWay::BackKey, BackWay::CornerPause)));
+
+// The press is the back key of its frame: the pausing frame still moves the character, as the
+// back key's does, and the back key with it in one frame is one back, not a pause and a resume.
+TEST_F(PauseReviveTest, TheCornerPauseActsInTheFramesBackKeyStep) {
+    Start();
+    Input& input = t.world.GetInput();
+    input.FingerDown(1, run->Joystick->Trans().Position().XY() + Vec2{100, 0});
+    t.Frames(3);
+    Vec3 before = run->VarTransform->Position();
+    Vec2 corner = run->CornerPause->Get<RectTransform>()->WorldRect().Center();
+    input.FingerDown(2, corner);
+    t.Frames(1);
+    input.FingerUp(2);
+    input.KeyDown(Key::Back);
+    t.Frames(1);
+    input.KeyUp(Key::Back);
+    EXPECT_TRUE(run->Paused);
+    EXPECT_EQ(t.Count("pause"), 1u);
+    EXPECT_EQ(t.Count("resume"), 0u);
+    EXPECT_GT(run->VarTransform->Position().x, before.x) << "the movement step ran in the pausing frame";
 }
 
 TEST_F(PauseReviveTest, ThePausingFrameRunsEveryStepButTheAbility) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "game/run/QuietRun.h"
 #include "platform/render/SpriteLibrary.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/scene/World.h"
@@ -127,6 +128,55 @@ TEST(DuskTintTest, TheGroundTakesTheLightOfTheRunsTime) {
     for (int i = 1; i < 6; ++i) {
         std::string path = "Grass Segment " + std::to_string(i);
         EXPECT_EQ(t.world.Find(path)->Get<SpriteRenderer>()->Sprite, dusk) << path;
+    }
+}
+
+// What lies on the ground takes its light too, so that late in a run the field does not look
+// pasted on: a decoration, an obstacle and a detail, some there before each step and some made
+// after it, each drawn with its own relit copy at each step, in daylight at the start.
+TEST(DuskTintTest, DecorationsObstaclesAndDetailsTakeTheLightOfEachStep) {
+    TestWorld t;
+    t.StartMenu();
+    PlayerMovementNew& run = t.StartRun();
+    QuietenField(t, run);
+    const RunTemplates& made = t.content.Run();
+    auto kind = [&](bool solid) {
+        for (const ObstacleKind& k : made.Obstacles) {
+            if ((k.Made->Root().Get<Collider>() != nullptr) == solid) return k.Made.get();
+        }
+        ADD_FAILURE() << "no " << (solid ? "obstacle" : "decoration");
+        return made.Obstacles.front().Made.get();
+    };
+    const Template* kinds[] = {kind(false), kind(true), made.Details.front().get()};
+    auto place = [&](int i) {
+        Vec3 at{-3 + 3 * static_cast<float>(i), 2.5f, 0};
+        return Ref<SpriteRenderer>(t.world.Clone(*kinds[i], at, 0).Get<SpriteRenderer>());
+    };
+    std::vector<Ref<SpriteRenderer>> early;
+    for (int i = 0; i < 3; ++i) early.push_back(place(i));
+    // A long walk's worth of scenery made and left behind, which the light lets go of on the way.
+    constexpr int Walks = 10, LeftBehindEach = 100;
+    for (int walk = 0; walk < Walks; ++walk) {
+        for (int n = 0; n < LeftBehindEach; ++n) t.world.Destroy(place(n % 3)->Object());
+        t.Frames(1);
+    }
+    constexpr int Steps = 4;
+    for (int step = 0; step <= Steps; ++step) {
+        // A second into each step, clear of its edge.
+        run.StartTime = static_cast<float>(Clock::Now()) - DuskTint::DuskSeconds * static_cast<float>(step) / Steps - 1;
+        t.Frames(1);
+        std::vector<Ref<SpriteRenderer>> late;
+        for (int i = 0; i < 3; ++i) late.push_back(place(i));
+        for (int i = 0; i < 3; ++i) {
+            std::string daylight = kinds[i]->Root().Get<SpriteRenderer>()->Sprite->Name;
+            std::string lit = step == 0 ? daylight : daylight + "_dusk_" + std::to_string(step);
+            ASSERT_TRUE(early[i] && late[i]) << daylight;
+            EXPECT_EQ(early[i]->Sprite->Name, lit) << "there before the step";
+            EXPECT_EQ(late[i]->Sprite->Name, lit) << "made after the step";
+        }
+        EXPECT_EQ(t.world.Find("Grass Segment 0")->Get<SpriteRenderer>()->Sprite->Name,
+                  step == 0 ? "ground_tile" : "ground_tile_dusk_" + std::to_string(step));
+        for (const Ref<SpriteRenderer>& r : late) t.world.Destroy(r->Object());
     }
 }
 

@@ -1,6 +1,6 @@
 // Windows of phone and tablet shapes, through SDL's own event path: SDL events pushed into a real
-// window on the dummy video driver reach the joystick, the ability button and the menu buttons
-// where they are drawn, and the picture fills the window edge to edge.
+// window on the dummy video driver reach the joystick, the ability button, the corner pause and
+// the menu buttons where they are drawn, and the picture fills the window edge to edge.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -16,6 +16,7 @@
 #include "platform/render/SdlColor.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
+#include "profile/SaveAndLoad.h"
 #include "run/PlayerMovementNew.h"
 #include "support/TestWorld.h"
 
@@ -185,6 +186,46 @@ TEST_P(WindowShapesTest, TouchesLandWhereTheJoystickAndButtonsAreDrawnAndNoEdgeS
         EXPECT_TRUE(Bars() && x != w / 2 ? bar : IsBackground(c))
             << shape.Name << " pixel " << x << "," << y << " is " << int(c.r) << "," << int(c.g) << "," << int(c.b);
     }
+}
+
+// The corner pause, for phones with no back key, keeps clear of every other control and readout
+// of the run at every shape, the largest joystick's reach included, and a tap on it where it is
+// drawn, down and up within one frame as a quick tap comes, pauses the run.
+TEST_P(WindowShapesTest, TheCornerPauseIsClearOfTheHudAndATapWhereItIsDrawnPauses) {
+    const Shape& shape = GetParam();
+    t.Profile().JoystickSize = 2;
+    PlayerMovementNew& run = t.StartRun();
+    Rect corner = run.CornerPause->Get<RectTransform>()->WorldRect();
+    auto overlap = [](Rect a, Rect b) {
+        return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+    };
+    auto grown = [](Rect r, float by) { return Rect{r.x - by, r.y - by, r.w + 2 * by, r.h + 2 * by}; };
+    // Fingers take hold of the joystick and the ability button some way beyond their rims.
+    Rect joystick = run.Joystick->WorldRect();
+    Rect ability = t.world.Find("Canvas/AbilityButton")->Get<RectTransform>()->WorldRect();
+    const std::pair<const char*, Rect> others[] = {
+        {"joystick", grown(joystick, joystick.w / 2)},
+        {"ability button", grown(ability, PlayerMovementNew::AbilityButtonReach)},
+        {"ability glow", t.world.Find("Canvas/Ability Glow")->Get<RectTransform>()->WorldRect()},
+        {"coin balance", t.world.Find("Canvas/Coins")->Get<RectTransform>()->WorldRect()},
+        {"survival time", t.world.Find("Canvas/Survive Time")->Get<RectTransform>()->WorldRect()},
+        {"saving line", t.world.Find("Canvas/Saving Text")->Get<RectTransform>()->WorldRect()},
+        {"ability hint", t.world.Find("Canvas/FirstRunHints/Ability")->Get<RectTransform>()->WorldRect()},
+    };
+    for (const auto& [name, r] : others) EXPECT_FALSE(overlap(corner, r)) << name << " at " << shape.Name;
+    Rect screen = t.world.Find("Canvas")->Get<RectTransform>()->WorldRect();
+    EXPECT_TRUE(corner.x + corner.w <= screen.w && corner.y + corner.h <= screen.h && corner.x > screen.w / 2 &&
+                corner.y > screen.h / 2)
+        << "in the top-right corner at " << shape.Name;
+
+    Vec2 at = Drawn(Centre("Canvas/CornerPause"));
+    Push(SDL_FINGERDOWN, 10, at);
+    Push(SDL_FINGERUP, 10, at);
+    Frame();
+    Frame();
+    EXPECT_TRUE(run.Paused) << shape.Name;
+    EXPECT_EQ(t.Count("pause"), 1u);
+    EXPECT_FALSE(run.CornerPause->ActiveInHierarchy()) << "hidden under the pause menu";
 }
 
 // The death screen's panel waits 2000 to the left for its first second: on a screen wider than

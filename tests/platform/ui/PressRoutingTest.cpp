@@ -119,6 +119,49 @@ TEST_F(PressRoutingTest, TwoFingersOnTwoButtonsInOneFrameBothClick) {
     EXPECT_EQ(clicks, (Names{"b", "a"}));
 }
 
+// A quick tap can come down and up between two frames: it still clicks, and a finger that
+// travels off its button before lifting, within that same frame, still does not.
+TEST_F(PressRoutingTest, ATapWithinOneFrameClicksAndADragOffWithinOneFrameDoesNot) {
+    AddButton("a", nullptr, {0, 0, 100, 100});
+    AddButton("b", nullptr, {200, 0, 100, 100});
+    struct Event {
+        char kind;  // d(own), m(ove), u(p)
+        int finger;
+        Vec2 at;
+    };
+    using Frame = std::vector<Event>;
+    struct Case {
+        const char* name;
+        std::vector<Frame> frames;
+        Names expected;
+    };
+    const Vec2 onA{50, 50}, onB{250, 50}, onNothing{150, 500};
+    const Case cases[] = {
+        {"down and up", {{{'d', 1, onA}, {'u', 1, {}}}}, {"a"}},
+        {"two fingers, each down and up", {{{'d', 1, onA}, {'u', 1, {}}, {'d', 2, onB}, {'u', 2, {}}}}, {"a", "b"}},
+        {"held, then up and down again on another",
+         {{{'d', 1, onA}}, {{'u', 1, {}}, {'d', 1, onB}}, {{'u', 1, {}}}},
+         {"a", "b"}},
+        {"down, off and up", {{{'d', 1, onA}, {'m', 1, onNothing}, {'u', 1, {}}}}, {}},
+        {"down, onto another and up", {{{'d', 1, onA}, {'m', 1, onB}, {'u', 1, {}}}}, {}},
+    };
+    Input& input = world.GetInput();
+    for (const Case& c : cases) {
+        clicks.clear();
+        for (const Frame& frame : c.frames) {
+            for (const Event& e : frame) {
+                if (e.kind == 'd') input.FingerDown(e.finger, e.at);
+                if (e.kind == 'm') input.FingerMove(e.finger, e.at);
+                if (e.kind == 'u') input.FingerUp(e.finger);
+            }
+            world.Frame(0.016);
+        }
+        world.Frame(0.016);
+        world.Frame(0.016);
+        EXPECT_EQ(clicks, c.expected) << c.name;
+    }
+}
+
 TEST_F(PressRoutingTest, ToggleSetByCodeIsQuietWhileAClickFlipsItAndTells) {
     SceneObject& o = Panel("toggle", nullptr, {0, 0, 100, 100});
     auto& toggle = o.Add<Toggle>();
