@@ -1,53 +1,17 @@
 // The browser build in the system's chromium, driven by touch at a phone's and a tablet's viewport:
-// load, Play, the joystick and the ability button held by two fingers, a death, Restart, another death,
-// Menu, a purchase in the shop, an option changed, reload: the profile and the option are still there;
-// then the page hidden mid-run, the browser's back, and a reload with the network off.
+// load (the canvas' pixel density), Play (full screen), the joystick and the ability button held by two
+// fingers, a death, Restart, another death, Menu, a purchase in the shop, the browser's back out of the
+// list and the shop, an option changed, reload: the profile and the option are still there; then the
+// page hidden mid-run, the browser's back, the turn screen upright, and a reload with the network off.
 // Usage: node tests/browser/play.mjs [SITE_DIR] (default build-web/site); SHOTS=DIR also writes screenshots.
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
-import http from "node:http";
-import os from "node:os";
 import path from "node:path";
-import { fileURLToPath, pathToFileURL } from "node:url";
-import puppeteer from "puppeteer-core";
+import { EventTimeoutMs, GamePage, MaxDrawnPixels, check, closeBrowser, defaultSite, launchBrowser, phone, root, serve, sleep, tablet } from "./browser.mjs";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const root = path.resolve(here, "../..");
-const site = path.resolve(process.argv[2] || path.join(root, "build-web/site"));
+const site = path.resolve(process.argv[2] || defaultSite);
 const shots = process.env.SHOTS ? path.resolve(process.env.SHOTS) : "";
-const ViewportTimeoutMs = 240000;
-const EventTimeoutMs = 60000;
-
-const viewports = [
-  { name: "phone", width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
-  { name: "tablet", width: 1024, height: 768, deviceScaleFactor: 1, isMobile: false, hasTouch: true },
-];
-
-const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream",
-  ".json": "application/json", ".webmanifest": "application/manifest+json", ".png": "image/png", ".svg": "image/svg+xml" };
-
-export function sleep(ms) { return new Promise((resolve) => setTimeout(resolve, ms)); }
-
-export function serve(folder) {
-  const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
-    const file = path.join(folder, name.endsWith("/") ? name + "index.html" : name);
-    if (!file.startsWith(folder) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
-    fs.createReadStream(file).pipe(response);
-  });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
-}
-
-export function chromiumPath() {
-  for (const name of ["chromium", "chromium-browser"]) {
-    try { return execFileSync("which", [name]).toString().trim(); } catch { /* next */ }
-  }
-  throw new Error("no chromium on PATH (apt-get install chromium)");
-}
+const ViewportTimeoutMs = 300000;
 
 // A profile with money to spend, in the save file's own format, made by the fuzz corpus' writer.
 function profileWithMoney() {
@@ -56,129 +20,42 @@ function profileWithMoney() {
   return execFileSync("python3", ["-c", script, path.join(root, "tests/fuzz")]);
 }
 
-export class GamePage {
-  constructor(page, cdp, viewport) {
-    this.page = page;
-    this.cdp = cdp;
-    this.viewport = viewport;
-    this.events = [];
-    this.problems = [];
-    page.on("console", (message) => {
-      const text = message.text();
-      if (!text.startsWith("{")) return;
-      try {
-        const event = JSON.parse(text);
-        if (event.ev) this.events.push(event);
-        if (event.ev === "error") this.problems.push(`trace error: ${event.what}`);
-      } catch { /* not a trace line */ }
-    });
-    page.on("pageerror", (error) => this.problems.push(`page error: ${error.message}`));
-  }
-
-  mark() { return this.events.length; }
-
-  async waitFor(ev, since, test = () => true, timeout = EventTimeoutMs) {
-    const end = Date.now() + timeout;
-    while (Date.now() < end) {
-      const found = this.events.slice(since).find((e) => e.ev === ev && test(e));
-      if (found) return found;
-      if (this.problems.length) throw new Error(this.problems.join("; "));
-      await sleep(50);
-    }
-    throw new Error(`no '${ev}' event within ${timeout} ms (last: ${JSON.stringify(this.events.slice(-3))})`);
-  }
-
-  async open(url) {
-    const since = this.mark();
-    await this.page.goto(url);
-    return this.waitFor("load", since);
-  }
-
-  async reload() {
-    const since = this.mark();
-    await this.page.reload();
-    return this.waitFor("load", since);
-  }
-
-  // Page coordinates of the centre of a scene object, through the game's own logical screen mapping.
-  async point(objectPath) {
-    return this.page.evaluate((p) => {
-      if (!Module.ccall("hd_web_press_point", "number", ["string"], [p])) return null;
-      const box = Module.canvas.getBoundingClientRect();
-      return { x: box.left + Module.pressPoint.x * box.width, y: box.top + Module.pressPoint.y * box.height };
-    }, objectPath);
-  }
-
-  async pointOf(objectPath, timeout = 10000) {
-    const end = Date.now() + timeout;
-    while (Date.now() < end) {
-      const p = await this.point(objectPath);
-      if (p) return p;
-      await sleep(100);
-    }
-    throw new Error(`${objectPath} is not on the screen`);
-  }
-
-  touch(type, points) {
-    return this.cdp.send("Input.dispatchTouchEvent", { type, touchPoints: points.map((p, i) => ({ x: p.x, y: p.y, id: p.id ?? i })) });
-  }
-
-  // The game's next two frames: a finger that lands and lifts within one frame makes no press.
-  frames() {
-    return this.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-  }
-
-  async tap(objectPath) {
-    const p = await this.pointOf(objectPath);
-    await this.touch("touchStart", [p]);
-    await this.frames();
-    await this.touch("touchEnd", []);
-    await this.frames();
-  }
-
-  // Taps until the event comes: a panel that is still sliding in may not take the first tap.
-  async tapFor(objectPath, ev, test = () => true) {
-    const since = this.mark();
-    for (let attempt = 0; attempt < 5; ++attempt) {
-      await this.tap(objectPath);
-      try { return await this.waitFor(ev, since, test, 2500); } catch { /* again */ }
-    }
-    throw new Error(`tapping ${objectPath} brought no '${ev}'`);
-  }
-
-  async profile() {
-    return JSON.parse(await this.page.evaluate(() => Module.ccall("hd_web_profile_json", "string", [], [])));
-  }
-
-  async shot(name) {
-    if (shots) await this.page.screenshot({ path: path.join(shots, `browser-${this.viewport.name}-${name}.png`) });
-  }
+// The page as shown, at the canvas' own density rather than the device's (the picture has no more).
+async function shot(game, name) {
+  if (!shots) return;
+  const c = await game.canvas();
+  const clip = { x: 0, y: 0, width: c.cssWidth, height: c.cssHeight, scale: c.width / c.cssWidth / game.viewport.deviceScaleFactor };
+  await game.page.screenshot({ path: path.join(shots, `browser-${game.viewport.name}-${name}.png`), clip });
 }
 
-export function check(condition, what) {
-  if (!condition) throw new Error(what);
-  console.log(`  ok: ${what}`);
+// The canvas holds the device's density up to the page's pixel budget, never less than one pixel a
+// point, in the page's own shape: more would drop frames on a software WebGL, less would blur.
+async function checkDensity(game, what) {
+  const c = await game.canvas();
+  const density = Math.max(1, Math.min(game.viewport.deviceScaleFactor, Math.sqrt(MaxDrawnPixels / (c.cssWidth * c.cssHeight))));
+  const near = (pixels, points) => Math.abs(pixels - points * density) <= 1;
+  check(near(c.width, c.cssWidth) && near(c.height, c.cssHeight),
+    `${what}: the canvas has ${c.width}x${c.height} pixels for ${c.cssWidth}x${c.cssHeight} points (density ${density.toFixed(2)})`);
 }
 
 async function playThrough(browser, base, viewport, seedProfile) {
-  const page = await browser.newPage();
-  await page.emulate({ viewport, userAgent: await browser.userAgent() });
-  const game = new GamePage(page, await page.createCDPSession(), viewport);
+  const game = await GamePage.open(browser, viewport);
+  const page = game.page;
   const url = `${base}/?seed=3&trace=console`;
 
   check((await game.open(url)).source === "none", "a fresh browser has no profile");
-  await page.evaluate(async (bytes) => {
-    Module.FS.writeFile("/data/HarrowduskSaveTest4.dat", new Uint8Array(bytes));
-    await new Promise((resolve, reject) => Module.FS.syncfs(false, (e) => (e ? reject(e) : resolve())));
-  }, [...seedProfile]);
+  await game.store("HarrowduskSaveTest4.dat", seedProfile);
   await game.reload();
   const seeded = await game.profile();
   check(seeded.PlayerMoney === 4200 && seeded.PlaySound === false, "a profile file in the browser's storage is loaded");
-  await game.shot("menu");
+  await checkDensity(game, "at load");
+  await shot(game, "menu");
 
   let since = game.mark();
   await game.tapFor("Canvas/Main/Play", "scene", (e) => e.index === 1);
   check(true, "tapping Play starts a run");
+  // Where the browser allows it; headless chromium does, for a touch as for a click.
+  check(await page.evaluate(() => document.fullscreenElement === document.documentElement), "the first tap takes the page to full screen");
 
   // One finger on the joystick steering towards coins (they charge the ability), round in a circle
   // while there is none, and a second finger holding the ability button until the death.
@@ -192,7 +69,7 @@ async function playThrough(browser, base, viewport, seedProfile) {
   await game.touch("touchStart", [stickAt(0), ability]);
   await sleep(300);
   const knob = await game.point("Canvas/JoystickControls/Joystick/Knob");
-  await game.shot("run");
+  await shot(game, "run");
   check(knob && knob.x > centre.x + 10, "the joystick's knob follows the first finger while the second is down");
   const end = Date.now() + EventTimeoutMs;
   for (let angle = 0; Date.now() < end && !game.events.slice(since).some((e) => e.ev === "death"); angle += 0.05) {
@@ -220,11 +97,14 @@ async function playThrough(browser, base, viewport, seedProfile) {
   await game.tap("Canvas/Shop/ShopButtons/Skins");
   const purchase = await game.tapFor("Canvas/Shop/ShopSkins/Content/Skin 1", "purchase");
   check(purchase.kind !== undefined && purchase.index === 1, `Skin 1 bought for ${purchase.price}`);
-  // Back leaves the skins list, then the shop.
-  for (let i = 0; i < 4 && !(await game.point("Canvas/Main/Options")); ++i) {
-    if (await game.point("Canvas/Shop/Back")) await game.tap("Canvas/Shop/Back");
-    await sleep(800);
-  }
+  // The browser's back is the back key: it closes the open list and the shop stays, then closes the shop.
+  await page.evaluate(() => history.back());
+  check(await game.gone("Canvas/Shop/ShopSkins/Content/Skin 1"), "the browser's back closes the open shop list");
+  await game.pointOf("Canvas/Shop/ShopButtons/Skins");
+  check(!(await game.point("Canvas/Main/Options")), "the shop stays open after the list closed");
+  await page.evaluate(() => history.back());
+  await game.pointOf("Canvas/Main/Options");
+  check(!(await game.point("Canvas/Shop/ShopButtons/Skins")), "the browser's back again leaves the shop for the menu");
   await game.tap("Canvas/Main/Options");
   await game.pointOf("Canvas/Options/PlaySound");
   for (let attempt = 0; attempt < 4 && (await game.profile()).PlaySound !== true; ++attempt) {
@@ -261,6 +141,24 @@ async function playThrough(browser, base, viewport, seedProfile) {
   await page.evaluate(() => history.back());
   await game.waitFor("resume", since, () => true, 5000);
   check(true, "the browser's back resumes the paused run");
+
+  // Held upright, the page shows its turn screen and the run waits, out of reach of the back key too;
+  // turned back, the run goes on.
+  since = game.mark();
+  await page.setViewport({ ...viewport, width: viewport.height, height: viewport.width });
+  await page.waitForFunction(() => getComputedStyle(document.getElementById("turn")).display !== "none", { timeout: 5000 });
+  await game.waitFor("pause", since, () => true, 5000);
+  check(true, "upright, the turn screen shows and the run pauses");
+  if (viewport.isMobile) await shot(game, "turn");
+  await checkDensity(game, "upright");
+  await page.evaluate(() => history.back());
+  await sleep(500);
+  check(!game.events.slice(since).some((e) => e.ev === "resume"), "the browser's back does not resume the run behind the turn screen");
+  await page.setViewport(viewport);
+  await game.waitFor("resume", since, () => true, 5000);
+  check(await page.evaluate(() => getComputedStyle(document.getElementById("turn")).display === "none"),
+    "turned back, the turn screen goes and the run resumes");
+  await checkDensity(game, "turned back");
   since = game.mark();
   await page.evaluate(() => history.back());
   await game.waitFor("pause", since, () => true, 5000);
@@ -296,13 +194,9 @@ async function main() {
   const seedProfile = profileWithMoney();
   let failed = false;
   try {
-    for (const viewport of viewports) {
+    for (const viewport of [phone, tablet]) {
       console.log(`${viewport.name} ${viewport.width}x${viewport.height} at density ${viewport.deviceScaleFactor}`);
-      const profileDir = fs.mkdtempSync(path.join(os.tmpdir(), "hd-browser-"));
-      const args = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-        "--disable-component-update", "--disable-sync"];
-      if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-      const browser = await puppeteer.launch({ executablePath: chromiumPath(), headless: true, userDataDir: profileDir, args });
+      const browser = await launchBrowser();
       try {
         let timer;
         const timeout = new Promise((_, reject) => { timer = setTimeout(() => reject(new Error("timed out")), ViewportTimeoutMs); });
@@ -312,8 +206,7 @@ async function main() {
         failed = true;
         console.log(`  FAILED: ${error.message}`);
       } finally {
-        await browser.close();
-        fs.rmSync(profileDir, { recursive: true, force: true });
+        await closeBrowser(browser);
       }
     }
   } finally {
@@ -322,5 +215,4 @@ async function main() {
   process.exit(failed ? 1 : 0);
 }
 
-// Also a module: the services' test drives the page with the same helpers.
-if (import.meta.url === pathToFileURL(process.argv[1]).href) main().catch((error) => { console.error(error); process.exit(1); });
+main().catch((error) => { console.error(error); process.exit(1); });

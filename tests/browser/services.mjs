@@ -10,8 +10,7 @@ import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import puppeteer from "puppeteer-core";
-import { GamePage, check, chromiumPath, serve, sleep } from "./play.mjs";
+import { GamePage, check, closeBrowser, launchBrowser, serve, sleep } from "./browser.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, "../..");
@@ -296,10 +295,7 @@ async function main() {
     await server.start();
     siteServer = await serve(site);
     const base = `http://127.0.0.1:${siteServer.address().port}`;
-    const args = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-      "--disable-component-update", "--disable-sync"];
-    if (asRoot) args.push("--no-sandbox");
-    browser = await puppeteer.launch({ executablePath: chromiumPath(), headless: true, userDataDir: profileDir, args });
+    browser = await launchBrowser(profileDir);
     console.log(`services at ${server.url}, the page at ${base}`);
     let timer;
     const timeout = new Promise((_, reject) => { timer = setTimeout(() => reject(new Error("timed out")), TestTimeoutMs); });
@@ -313,8 +309,8 @@ async function main() {
     console.log(`  FAILED: ${error.message}`);
     if (server.log) console.log(`  the server's log (its requests):\n${server.log.slice(-3000)}`);
   } finally {
-    if (browser) await browser.close();
-    fs.rmSync(profileDir, { recursive: true, force: true });
+    if (browser) await closeBrowser(browser);
+    else fs.rmSync(profileDir, { recursive: true, force: true });
     if (siteServer) siteServer.close();
     await server.stop();
     database.stop();

@@ -17,6 +17,8 @@
 
 #include "app/CommandLine.h"
 #include "app/GameApp.h"
+#include "enemies/Zombie.h"
+#include "platform/random/Random.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/scene/World.h"
@@ -24,6 +26,7 @@
 #include "platform/ui/RectTransform.h"
 #include "profile/PlayerSaveFormat.h"
 #include "profile/SaveAndLoad.h"
+#include "run/PlayerMovementNew.h"
 
 // The page's side: storage, the address and the console.
 // One tab at a time owns the stored files (a lock held for the page's life); another tab says so and
@@ -86,6 +89,9 @@ EM_JS(char*, hd_web_query, (), {
     return allocateUTF8(text);
 });
 
+// The page shows its turn screen (a phone held upright).
+EM_JS(int, hd_web_turned, (), { return Module.turned ? 1 : 0; });
+
 EM_JS(int, hd_web_view_width, (), { return window.innerWidth; });
 EM_JS(int, hd_web_view_height, (), { return window.innerHeight; });
 
@@ -117,6 +123,11 @@ struct Host {
     bool holding = false;
     std::vector<std::string> heldLines;
     double lastSyncMs = 0;
+    bool turned = false;
+    // The run was paused by the turn screen and is still paused: turning back resumes it.
+    bool pausedByTurn = false;
+    // While the host itself pauses the run: that pause is the turn's, not the player's.
+    bool watchingPause = false;
 };
 
 Host& TheHost() {
@@ -152,6 +163,8 @@ void PrintTraceLine(const std::string& line) {
 
 void OnTrace(std::string_view event, const TraceFields& record) {
     Host& h = TheHost();
+    if (event == "resume" || event == "scene") h.pausedByTurn = false;
+    if (event == "pause" && h.watchingPause) h.pausedByTurn = true;
     // A sign-in may have written the services' token file.
     bool wroteFile = event == "save" || event == "commit" || event == "signin";
     if (wroteFile) {
@@ -201,6 +214,38 @@ void Launch() {
     h.stage = Stage::Playing;
 }
 
+// The event pump reads it at the next frame like a phone's back key.
+void PushBackKey() {
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event event{};
+        event.type = type;
+        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym = SDLK_AC_BACK;
+        event.key.keysym.scancode = SDL_SCANCODE_AC_BACK;
+        SDL_PushEvent(&event);
+    }
+}
+
+// Held upright, the game waits behind the turn screen as it does in the background: a running run
+// pauses and the profile is saved. Turned back, a run that the turn paused goes on, through the back
+// key, which resumes a paused run.
+void FollowTurn() {
+    Host& h = TheHost();
+    bool turned = hd_web_turned() != 0;
+    if (turned == h.turned) return;
+    h.turned = turned;
+    if (turned) {
+        h.pausedByTurn = false;
+        h.watchingPause = true;
+        GameApp::EnterBackground();
+        h.watchingPause = false;
+        RequestSync();
+    } else if (h.pausedByTurn) {
+        h.pausedByTurn = false;
+        PushBackKey();
+    }
+}
+
 void Frame() {
     Host& h = TheHost();
     switch (h.stage) {
@@ -208,6 +253,7 @@ void Frame() {
         if (h.storageReady) Launch();
         break;
     case Stage::Playing:
+        FollowTurn();
         if (!h.app->Step()) {
             h.stage = Stage::Closing;
             RequestSync();
@@ -275,6 +321,34 @@ EMSCRIPTEN_KEEPALIVE int hd_web_press_point(const char* path) {
     return 1;
 }
 
+// For the page's figures: how many zombies of the run stand in the camera's view now (0 off a run).
+EMSCRIPTEN_KEEPALIVE int hd_web_zombies_in_view() {
+    hd::PlayerMovementNew* run = hd::PlayerMovementNew::PlayerVar.Get();
+    hd::Camera* camera = hd::Camera::Main();
+    if (!run || !camera) return 0;
+    hd::Rect view = camera->WorldView();
+    int inView = 0;
+    for (const hd::Ref<hd::Zombie>& zombie : run->ZombieList) {
+        if (zombie && zombie->VarGO && view.Contains(zombie->VarGO->Trans().Position().XY())) ++inView;
+    }
+    return inView;
+}
+
+// For the page's figures: zombies of the run's own kind placed at random in the camera's view until the
+// run has `count`; how many it has.
+EMSCRIPTEN_KEEPALIVE int hd_web_crowd(int count) {
+    hd::PlayerMovementNew* run = hd::PlayerMovementNew::PlayerVar.Get();
+    hd::Camera* camera = hd::Camera::Main();
+    if (!run || !camera || !run->ZombieVar) return 0;
+    hd::Rect view = camera->WorldView();
+    hd::World& world = hd::World::Current();
+    while (run->ZombieList.size() < static_cast<std::size_t>(count)) {
+        hd::Vec3 at{hd::Random::Range(view.x, view.x + view.w), hd::Random::Range(view.y, view.y + view.h), 0};
+        run->ZombieList.emplace_back(world.Clone(*run->ZombieVar, at, 0).Get<hd::Zombie>());
+    }
+    return static_cast<int>(run->ZombieList.size());
+}
+
 // The live profile as the cloud record's JSON (what --dump-profile writes on exit); "" before it is settled.
 EMSCRIPTEN_KEEPALIVE const char* hd_web_profile_json() {
     static std::string json;
@@ -291,16 +365,9 @@ EMSCRIPTEN_KEEPALIVE void hd_web_page_hidden() {
 
 EMSCRIPTEN_KEEPALIVE void hd_web_hidden_frame() { hd::Frame(); }
 
-// The event pump reads it at the next frame like a phone's back key.
+// The browser's back. Behind the turn screen the game is out of the player's reach, back key included.
 EMSCRIPTEN_KEEPALIVE void hd_web_back() {
-    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
-        SDL_Event event{};
-        event.type = type;
-        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.key.keysym.sym = SDLK_AC_BACK;
-        event.key.keysym.scancode = SDL_SCANCODE_AC_BACK;
-        SDL_PushEvent(&event);
-    }
+    if (!hd::TheHost().turned) hd::PushBackKey();
 }
 
 EMSCRIPTEN_KEEPALIVE void hd_web_synced(int ok) {
