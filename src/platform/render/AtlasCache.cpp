@@ -99,7 +99,8 @@ std::optional<AtlasCache::Contents> AtlasCache::Read(std::span<const Bounds> spr
     if (!std::equal(Magic.begin(), Magic.end(), head.begin())) return refuse("is not an atlas cache");
     Cursor header(std::span<const uint8_t>(head).subspan(Magic.size()));
     if (header.Take<uint32_t>() != FormatVersion) return refuse("is of another format");
-    if (header.Take<uint64_t>() != key_) return refuse("was made from other sources or at another size");
+    // New art or another window size: a normal rebuild, not a fault worth an error line.
+    if (header.Take<uint64_t>() != key_) return std::nullopt;
     uint32_t pageCount = header.Take<uint32_t>();
     uint32_t placeCount = header.Take<uint32_t>();
     if (pageCount == 0 || pageCount > MaxPages || placeCount != sprites.size()) return refuse("is damaged");

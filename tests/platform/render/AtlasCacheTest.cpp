@@ -108,6 +108,7 @@ TEST_F(AtlasCacheTest, ADamagedOrTruncatedCacheIsRefusedAndMadeAgain) {
     struct Case {
         const char* Name;
         std::function<std::vector<uint8_t>(std::vector<uint8_t>)> Spoil;
+        std::size_t Errors = 1;
     };
     auto flip = [](std::size_t at) {
         return [at](std::vector<uint8_t> b) {
@@ -125,7 +126,7 @@ TEST_F(AtlasCacheTest, ADamagedOrTruncatedCacheIsRefusedAndMadeAgain) {
     std::vector<Case> cases = {
         {"magic", flip(magic)},
         {"format", flip(version)},
-        {"key", flip(key)},
+        {"key", flip(key), 0},  // reads as a cache of other art: rebuilt as new art is, silently
         {"page count", flip(pageCount + 2)},
         {"page size", flip(firstPageSize + 1)},
         {"a place", flip(firstPlace + 4)},
@@ -146,8 +147,10 @@ TEST_F(AtlasCacheTest, ADamagedOrTruncatedCacheIsRefusedAndMadeAgain) {
         Put(cache, c.Spoil(good));
         errors.clear();
         EXPECT_EQ(Frame(true), rasterised);
-        ASSERT_EQ(errors.size(), 1u);
-        EXPECT_NE(errors[0].find("atlas cache"), std::string::npos) << errors[0];
+        ASSERT_EQ(errors.size(), c.Errors);
+        if (c.Errors) {
+            EXPECT_NE(errors[0].find("atlas cache"), std::string::npos) << errors[0];
+        }
         EXPECT_TRUE(Bytes(cache) == good) << "made again";
     }
 }
@@ -173,7 +176,7 @@ TEST_F(AtlasCacheTest, ACacheOfOtherArtOrAnotherSizeIsRefused) {
     assets.Write("art/disc.svg", test::SvgOpen(50, 50) + "<circle cx=\"25\" cy=\"25\" r=\"20\" fill=\"#cc3366\"/></svg>");
     errors.clear();
     std::vector<uint8_t> fromCache = Frame(true);
-    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors.empty()) << "new art is no fault: " << errors.front();
     EXPECT_EQ(fromCache, Frame(false));
     MarkOld();
     EXPECT_EQ(Frame(true), fromCache) << "the cache made for the new art";
@@ -182,7 +185,7 @@ TEST_F(AtlasCacheTest, ACacheOfOtherArtOrAnotherSizeIsRefused) {
     // Another output size rasterises at another density.
     errors.clear();
     std::vector<uint8_t> small = Frame(true, 640, 360);
-    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors.empty()) << "a new size is no fault: " << errors.front();
     EXPECT_EQ(small, Frame(false, 640, 360));
     MarkOld();
     EXPECT_EQ(Frame(true, 640, 360), small);
