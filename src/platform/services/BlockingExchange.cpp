@@ -16,6 +16,9 @@ BlockingExchange::BlockingExchange(const std::string& url, JobThread& thread)
     client_->set_read_timeout(HttpLimits::Read);
     client_->set_write_timeout(HttpLimits::Write);
     client_->set_keep_alive(true);
+    // Headers and body go as separate writes; without this each request waits on the peer's
+    // delayed acknowledgement (about 40 ms a commit on loopback).
+    client_->set_tcp_nodelay(true);
 }
 
 BlockingExchange::~BlockingExchange() = default;
