@@ -56,6 +56,7 @@ using ValueSetter = std::function<bool(Options&, const std::string&)>;
 const std::map<std::string, ValueSetter>& ValueOptions() {
     static const std::map<std::string, ValueSetter> options = {
         {"--data-dir", [](Options& o, const std::string& v) { return !(o.DataDir = v).empty(); }},
+        {"--cache-dir", [](Options& o, const std::string& v) { return !(o.CacheDir = v).empty(); }},
         {"--services",
          [](Options& o, const std::string& v) {
              o.OfflineServices = v == "offline";
@@ -125,6 +126,7 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
 std::string UsageText() {
     return "usage: harrowdusk [options]\n"
            "  --data-dir DIR            persistent data folder\n"
+           "  --cache-dir DIR           files the game can make again (the sprites' atlas); default DIR\n"
            "  --services local|offline|http://HOST:PORT\n"
            "                            game services: the local provider, every sign-in fails, or a server\n"
            "  --services-db FILE        the local provider's store (default DIR/services.sqlite)\n"

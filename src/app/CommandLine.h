@@ -10,6 +10,7 @@ namespace hd {
 
 struct Options {
     std::string DataDir;  // empty: the platform's per-user folder
+    std::string CacheDir;  // empty: DataDir
     bool OfflineServices = false;
     std::string ServicesUrl;  // empty: the local provider
     std::string ServicesDb;  // empty: DataDir/services.sqlite

@@ -96,6 +96,7 @@ AssemblyOptions AssemblyFor(const Options& options, const std::string& dataDir) 
     assembly.Render.Fullscreen = options.Fullscreen;
     assembly.Sound = !options.Headless && !options.Mute;
     assembly.DataFolder = dataDir;
+    assembly.CacheFolder = options.CacheDir.empty() ? dataDir : options.CacheDir;
     if (!options.ServicesUrl.empty()) {
         assembly.Http = AssemblyOptions::HttpProvider{options.ServicesUrl, dataDir + "/services-token"};
     } else {
@@ -139,6 +140,10 @@ bool GameApp::Start(std::string& error) {
     std::string dataDir = options_.DataDir.empty() ? DefaultDataFolder() : options_.DataDir;
     if (!EnsureFolder(dataDir)) {
         error = "cannot use data folder '" + dataDir + "'";
+        return false;
+    }
+    if (!options_.CacheDir.empty() && !EnsureFolder(options_.CacheDir)) {
+        error = "cannot use cache folder '" + options_.CacheDir + "'";
         return false;
     }
     session_ = std::make_unique<Session>();

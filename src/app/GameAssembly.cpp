@@ -78,7 +78,7 @@ void GameAssembly::LoadAssets() {
     bool pixels = options_.Drawing != AssemblyOptions::Pixels::None;
     bool metadataOnly = !pixels && !options_.Sound;
     if (metadataOnly && metadataLoaded) return;
-    std::string atlasCache = options_.DataFolder.empty() ? "" : options_.DataFolder + "/" + AtlasCacheFile;
+    std::string atlasCache = options_.CacheFolder.empty() ? "" : options_.CacheFolder + "/" + AtlasCacheFile;
     SpriteLibrary::Load(std::string(HD_ASSET_DIR) + "/sprites/manifest.json", pixels ? &device : nullptr, atlasCache);
     AudioLibrary::Load(HD_ASSET_DIR, options_.Sound);
     metadataLoaded = metadataOnly;

@@ -52,6 +52,7 @@ struct AssemblyOptions {
     RenderOptions Render;  // with pixels; the video subsystem must be up
     bool Sound = false;    // decoded clips and an open mixer; otherwise the silent backend
     std::string DataFolder;
+    std::string CacheFolder;  // files made again when missing or stale; empty: none kept
     // At most one provider: one the caller keeps (the tests' fake), or the local or the HTTP one
     // with the overlay that shows its screens. With none, the keeper plays without services.
     GameServices* Provider = nullptr;

@@ -67,6 +67,21 @@ TEST(ScenarioTest, QuittingSavesTheProfileOnceAndTheNextStartLoadsIt) {
     EXPECT_EQ(second.All("load")[0]["source"], "file");
 }
 
+// The sprites' atlas cache goes where it is asked to, out of the data folder (the browser keeps it
+// in a store of its own), and is made where it is missing.
+TEST(ScenarioTest, TheAtlasCacheLivesInTheCacheFolderWhenOneIsGiven) {
+    GameRunner runner;
+    const std::filesystem::path cache = runner.Dir() / "cache" / "made";
+    GameRun run = runner.Run("on load\n0.2 quit\n", {"--services", "offline", "--cache-dir", cache.string()});
+    ASSERT_EQ(run.Status, 0) << run.Errors;
+    EXPECT_TRUE(std::filesystem::is_regular_file(cache / "sprite-atlas.cache"));
+    EXPECT_FALSE(std::filesystem::exists(runner.Dir() / "data" / "sprite-atlas.cache"));
+    GameRun again = runner.Run("on load\n0.2 quit\n", {"--services", "offline"});
+    ASSERT_EQ(again.Status, 0) << again.Errors;
+    EXPECT_TRUE(std::filesystem::is_regular_file(runner.Dir() / "data" / "sprite-atlas.cache"))
+        << "without the option the data folder keeps it";
+}
+
 struct BadStart {
     std::vector<std::string> Args;
     std::string Script;
@@ -105,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Not UTF-8: the trace line of the failed press must still be written.
                       BadStart{{}, "0.1 press Canvas/Main/\xff\n", "Canvas/Main/"},
                       BadStart{{"--fixed-dt", "1e-320"}, "", "--fixed-dt"},
-                      BadStart{{"--window", "16384x16384"}, "", "--window"}));
+                      BadStart{{"--window", "16384x16384"}, "", "--window"},
+                      BadStart{{"--cache-dir", "/proc/self/no-cache"}, "", "/proc/self/no-cache"}));
 
 TEST(ScenarioTest, ADataFolderPathThatIsNotUtf8IsTracedAndTheExitSaveHappens) {
     GameRunner runner;

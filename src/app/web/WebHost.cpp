@@ -31,11 +31,16 @@
 // The page's side: storage, the address and the console.
 // One tab at a time owns the stored files (a lock held for the page's life); another tab says so and
 // does not start. Without the lock API (a page that is not secure) the tab goes ahead.
-EM_JS(void, hd_web_mount, (const char* folder), {
+// The cache has a store of its own, synced alone: its tens of megabytes must never stand between the
+// profile and the browser's storage (a full quota would fail every save's sync with it).
+EM_JS(void, hd_web_mount, (const char* folder, const char* cacheFolder), {
     var path = UTF8ToString(folder);
+    var cachePath = UTF8ToString(cacheFolder);
     function mount() {
-        FS.mkdirTree(path);
-        FS.mount(IDBFS, {}, path);
+        (cachePath === path ? [path] : [path, cachePath]).forEach(function(where) {
+            FS.mkdirTree(where);
+            FS.mount(IDBFS, {}, where);
+        });
         FS.syncfs(true, function(err) {
             if (err) console.error("harrowdusk: stored files unreadable: " + err);
             Module._hd_web_storage_ready();
@@ -78,8 +83,18 @@ EM_JS(void, hd_web_frames_while_hidden, (), {
     setTimeout(frame, 50);
 });
 
-EM_JS(void, hd_web_sync, (), {
-    FS.syncfs(false, function(err) { Module._hd_web_synced(err ? 0 : 1); });
+EM_JS(void, hd_web_sync, (const char* folder), {
+    var mount = FS.lookupPath(UTF8ToString(folder)).node.mount;
+    mount.type.syncfs(mount, false, function(err) {
+        Module._hd_web_synced(err ? 0 : 1);
+    });
+});
+
+EM_JS(void, hd_web_sync_cache, (const char* cacheFolder), {
+    var mount = FS.lookupPath(UTF8ToString(cacheFolder)).node.mount;
+    mount.type.syncfs(mount, false, function(err) {
+        if (err) console.log("harrowdusk: the sprites' cache is not stored (" + err + "); the next start rasterises");
+    });
 });
 
 // The query's parameters as "name\nvalue\n" pairs, already decoded.
@@ -107,6 +122,7 @@ namespace hd {
 namespace {
 
 constexpr const char* BrowserDataFolder = "/data";
+constexpr const char* BrowserCacheFolder = "/cache";
 // Files the game writes without a trace event (the services' store) reach the browser's storage this often.
 constexpr double PeriodicSyncMs = 5000;
 
@@ -139,7 +155,7 @@ void StartSync() {
     Host& h = TheHost();
     h.syncing = true;
     h.lastSyncMs = emscripten_get_now();
-    hd_web_sync();
+    hd_web_sync(h.options.DataDir.c_str());
 }
 
 // A sync under way may have read the folder before the latest write: then one more follows it.
@@ -211,6 +227,8 @@ void Launch() {
         Close(h.app->ExitStatus());
         return;
     }
+    // The sprites' cache is written while the game launches, and only then.
+    hd_web_sync_cache(h.options.CacheDir.c_str());
     h.stage = Stage::Playing;
 }
 
@@ -287,8 +305,9 @@ void WebHost::Begin() {
     }
     h.options = std::move(*options);
     if (h.options.DataDir.empty()) h.options.DataDir = BrowserDataFolder;
+    if (h.options.CacheDir.empty()) h.options.CacheDir = BrowserCacheFolder;
     Trace::AddListener(OnTrace);
-    hd_web_mount(h.options.DataDir.c_str());
+    hd_web_mount(h.options.DataDir.c_str(), h.options.CacheDir.c_str());
     hd_web_watch_page();
     emscripten_set_main_loop(Frame, 0, 0);
 }

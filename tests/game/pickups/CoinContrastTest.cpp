@@ -180,7 +180,9 @@ TEST_F(CoinContrastTest, EveryValueStandsOutFromGrassAndEveryDecoration) {
             // Bronze's dark face stands out by itself. Silver's and gold's faces are as bright as
             // those metals go and still a mid tone against grass (about 2 to 3:1): their rims
             // carry the contrast.
-            if (value == 1) EXPECT_GE(m.Face, LeastContrast) << "the face of " << names[value] << " on " << g.Name;
+            if (value == 1) {
+                EXPECT_GE(m.Face, LeastContrast) << "the face of " << names[value] << " on " << g.Name;
+            }
             least[value] = std::min(least[value], m.Rim);
             leastFace[value] = std::min(leastFace[value], m.Face);
         }
