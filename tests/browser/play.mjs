@@ -124,6 +124,11 @@ async function playThrough(browser, base, viewport, seedProfile) {
   check(after.PlayerMoney === before.PlayerMoney - purchase.price, `the money after the purchase stays (${after.PlayerMoney})`);
   check(after.SkinsUnlocked[1] === true, "the bought skin is still owned after a reload");
   check(after.PlaySound === true, "the changed option is still set after a reload");
+  const stores = await game.page.evaluate(() => ({
+    cache: FS.analyzePath("/cache/sprite-atlas.cache").exists,
+    inData: FS.analyzePath("/data/sprite-atlas.cache").exists,
+  }));
+  check(stores.cache && !stores.inData, "the sprites' cache came back from a store of its own, apart from the profile's");
 
   // The phone's lifecycle: the page hidden mid-run pauses and saves; the browser's back is the back key.
   await game.tapFor("Canvas/Main/Play", "scene", (e) => e.index === 1);
