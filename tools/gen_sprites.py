@@ -1585,6 +1585,16 @@ UI_DARK = "#1c1828"
 GOLD = "#f5c542"
 
 
+def round_button_face(s, c, rim_r, face_r, depth, lift, stroke, pressed):
+    """A round button's shadow, rim and face about (c, c), the face sunk by `depth` when pressed."""
+    dy = depth if pressed else 0
+    s.el("circle", cx=c, cy=c + depth, r=rim_r, fill="#000000", opacity=0.3)
+    s.el("circle", cx=c, cy=c + dy * 0.5, r=rim_r, fill=s.linear([(0, "#5a5f80"), (1, "#24253a")]),
+         stroke=UI_DARK, stroke_width=stroke)
+    face = [(0, "#2e3452"), (1, "#4a5378")] if pressed else [(0, "#55608e"), (1, "#2f3656")]
+    s.el("circle", cx=c, cy=c - lift + dy, r=face_r, fill=s.linear(face), stroke="#151224", stroke_width=3.0)
+
+
 def ui_svg(w, h, sw=UI_SW):
     return Svg(w, h, (0, 0, w, h), sw)
 
@@ -1842,11 +1852,7 @@ def gen_controls(sheet):
     for name, pressed in (("ability_button", False), ("ability_button_pressed", True)):
         s = ui_svg(220, 220)
         dy = 6 if pressed else 0
-        s.el("circle", cx=110.0, cy=116.0, r=100.0, fill="#000000", opacity=0.3)
-        s.el("circle", cx=110.0, cy=110.0 + dy * 0.5, r=100.0, fill=s.linear([(0, "#5a5f80"), (1, "#24253a")]),
-             stroke=UI_DARK, stroke_width=5.0)
-        face = [(0, "#2e3452"), (1, "#4a5378")] if pressed else [(0, "#55608e"), (1, "#2f3656")]
-        s.el("circle", cx=110.0, cy=108.0 + dy, r=84.0, fill=s.linear(face), stroke="#151224", stroke_width=3.0)
+        round_button_face(s, 110.0, 100.0, 84.0, 6, 2, 5.0, pressed)
         if not pressed:
             stroke_path(s, arc_d(110, 108, 74, 200, 340), "#ffffff", 6, opacity=0.25)
         sheet.add(name, "ui", s, (220, 220))
@@ -1855,11 +1861,7 @@ def gen_controls(sheet):
     for name, pressed in (("pause_button", False), ("pause_button_pressed", True)):
         s = ui_svg(130, 130)
         dy = 4 if pressed else 0
-        s.el("circle", cx=65.0, cy=69.0, r=59.0, fill="#000000", opacity=0.3)
-        s.el("circle", cx=65.0, cy=65.0 + dy * 0.5, r=59.0, fill=s.linear([(0, "#5a5f80"), (1, "#24253a")]),
-             stroke=UI_DARK, stroke_width=4.0)
-        face = [(0, "#2e3452"), (1, "#4a5378")] if pressed else [(0, "#55608e"), (1, "#2f3656")]
-        s.el("circle", cx=65.0, cy=64.0 + dy, r=49.0, fill=s.linear(face), stroke="#151224", stroke_width=3.0)
+        round_button_face(s, 65.0, 59.0, 49.0, 4, 1, 4.0, pressed)
         for x in (47, 71):
             rect(s, x, 42 + dy, 12, 44, "#f4efe6", rx=4, shade=False, sw=3.0, ink=UI_DARK)
         sheet.add(name, "ui", s, (130, 130))

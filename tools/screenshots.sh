@@ -88,56 +88,22 @@ EOF
   pids+=($!)
 done
 
-# The phone at 19.5:9 as a new player meets it: the first run's hints, standing still.
-SIZE=1280x590 shoot phone-first-run <<EOF &
-on load
-0.5 press Canvas/Main/Play
-on scene
-1.0 screenshot $docs/screenshot-phone-first-run.png
-1.1 quit
-EOF
+# The phone at 19.5:9 as a new player meets it (scenes shared with the browser's shots, in
+# tools/shots/): the first run's hints, standing still; a death's flash and burst, then a second run
+# that outlives the first and shows "New best!"; the shop's descriptions and the zombie skins' note;
+# the dusk, three minutes into the built-in player's run.
+phone_scene() {
+  local scene="$1"
+  shift
+  sed "s|@OUT@|$docs/screenshot-phone-|" "tools/shots/$scene.txt" | SIZE=1280x590 shoot "phone-$scene" "$@"
+}
+phone_scene first-run &
 pids+=($!)
-
-# A death's flash and burst; then a second run that outlives the first shows "New best!".
-SIZE=1280x590 shoot phone-death <<EOF &
-on load
-0.5 press Canvas/Main/Play
-on scene
-0.3 down 1 450 450
-0.4 move 1 450 560
-on death
-0.05 screenshot $docs/screenshot-phone-death-flash.png
-0.5 up 1
-1.5 press Canvas/DeathButtons/Menu
-on scene
-1.0 press Canvas/Main/Play
-on scene
-on death
-1.5 screenshot $docs/screenshot-phone-death.png
-1.7 quit
-EOF
+phone_scene death &
 pids+=($!)
-
-# The shop's descriptions and the zombie skins' note at 19.5:9.
-SIZE=1280x590 shoot phone-shop-more <<EOF &
-on load
-0.5 press Canvas/Main/Shop
-0.8 press Canvas/Shop/ShopButtons/Abilities
-1.4 screenshot $docs/screenshot-phone-shop-abilities.png
-1.6 press Canvas/Shop/Back
-1.9 press Canvas/Shop/ShopButtons/ZombieSkins
-2.5 screenshot $docs/screenshot-phone-shop-zombies.png
-2.6 quit
-EOF
+phone_scene shop-more &
 pids+=($!)
-
-# Dusk: the built-in player three minutes into a run at 19.5:9.
-SIZE=1280x590 shoot phone-dusk --autoplay <<EOF &
-on load
-on scene
-180.0 screenshot $docs/screenshot-phone-run-3min.png
-180.1 quit
-EOF
+phone_scene dusk --autoplay &
 pids+=($!)
 
 # A coin picked up at 19.5:9: the outlined "+1" over the character, a bronze coin on the left.

@@ -13,47 +13,18 @@ const docs = path.resolve(process.argv[3] || path.join(root, "docs"));
 const Options = "seed=1&fixed-dt=0.0166667&services=offline&trace=console";
 const ShotTimeoutMs = 300000;
 
-// name: [extra query options, script]; `screenshot /tmp/X.png` becomes docs/browser-phone-X.png.
-const scenes = {
-  // The first run's hints at the controls, standing still.
-  "first-run": ["", `on load
-0.5 press Canvas/Main/Play
-on scene
-1.0 screenshot /tmp/first-run.png
-`],
-  // A death's flash and burst; then a second run that outlives the first shows "New best!".
-  death: ["", `on load
-0.5 press Canvas/Main/Play
-on scene
-0.3 down 1 450 450
-0.4 move 1 450 560
-on death
-0.05 screenshot /tmp/death-flash.png
-0.5 up 1
-1.5 press Canvas/DeathButtons/Menu
-on scene
-1.0 press Canvas/Main/Play
-on scene
-on death
-1.5 screenshot /tmp/death.png
-`],
-  // What each ability and upgrade does, and the zombie skins' note.
-  shop: ["", `on load
-0.5 press Canvas/Main/Shop
-0.8 press Canvas/Shop/ShopButtons/Abilities
-1.4 screenshot /tmp/shop-abilities.png
-1.6 press Canvas/Shop/Back
-1.9 press Canvas/Shop/ShopButtons/ZombieSkins
-2.5 screenshot /tmp/shop-zombies.png
-`],
-  // Dusk: the built-in player three minutes into a run.
-  dusk: ["&autoplay=1", `on load
-on scene
-180.0 screenshot /tmp/run-3min.png
-`],
-};
+// The desktop's phone scenes (tools/shots/), each with its extra query options; their pictures go to
+// docs/browser-phone-NAME.png. The page is left running at the end: a quit would leave it.
+const scenes = { "first-run": "", death: "", "shop-more": "", dusk: "&autoplay=1" };
 
-async function shoot(base, name, [extra, script]) {
+function sceneScript(name) {
+  return fs.readFileSync(path.join(root, "tools/shots", `${name}.txt`), "utf8")
+    .replaceAll("@OUT@", "/tmp/")
+    .replace(/^.* quit\n/gm, "");
+}
+
+async function shoot(base, name, extra) {
+  const script = sceneScript(name);
   const browser = await launchBrowser();
   try {
     const game = await GamePage.open(browser, phone);
