@@ -190,4 +190,11 @@ export class GamePage {
       return { width: Module.canvas.width, height: Module.canvas.height, cssWidth: box.width, cssHeight: box.height };
     });
   }
+
+  // The page as shown, at the canvas' own density rather than the device's (the picture has no more).
+  async snap(file) {
+    const c = await this.canvas();
+    const clip = { x: 0, y: 0, width: c.cssWidth, height: c.cssHeight, scale: c.width / c.cssWidth / this.viewport.deviceScaleFactor };
+    await this.page.screenshot({ path: file, clip });
+  }
 }

@@ -20,12 +20,8 @@ function profileWithMoney() {
   return execFileSync("python3", ["-c", script, path.join(root, "tests/fuzz")]);
 }
 
-// The page as shown, at the canvas' own density rather than the device's (the picture has no more).
 async function shot(game, name) {
-  if (!shots) return;
-  const c = await game.canvas();
-  const clip = { x: 0, y: 0, width: c.cssWidth, height: c.cssHeight, scale: c.width / c.cssWidth / game.viewport.deviceScaleFactor };
-  await game.page.screenshot({ path: path.join(shots, `browser-${game.viewport.name}-${name}.png`), clip });
+  if (shots) await game.snap(path.join(shots, `browser-${game.viewport.name}-${name}.png`));
 }
 
 // The canvas holds the device's density up to the page's pixel budget, never less than one pixel a

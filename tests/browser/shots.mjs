@@ -2,7 +2,8 @@
 // tools/screenshots.sh takes the desktop's: each scene played by an input script from a new profile,
 // seed 1, 1/60 s frames, and shot by the script's own `screenshot` command, which reads the canvas'
 // WebGL picture at the exact frame (a death's flash lasts a quarter of a second). The script reaches
-// the page through its stored files: a first visit writes it, the next one plays it.
+// the page through its stored files: a first visit writes it, the next one plays it. The pickup
+// is shot by the page when its "+1" shows.
 // Usage: node tests/browser/shots.mjs [SITE_DIR] [DOCS_DIR]   (default build-web/site, docs)
 import fs from "node:fs";
 import path from "node:path";
@@ -12,6 +13,8 @@ const site = path.resolve(process.argv[2] || defaultSite);
 const docs = path.resolve(process.argv[3] || path.join(root, "docs"));
 const Options = "seed=1&fixed-dt=0.0166667&services=offline&trace=console";
 const ShotTimeoutMs = 300000;
+// Long enough for the "+1" to rise clear of the character, short of its fading.
+const PickupRiseMs = 250;
 
 // The desktop's phone scenes (tools/shots/), each with its extra query options; their pictures go to
 // docs/browser-phone-NAME.png. The page is left running at the end: a quit would leave it.
@@ -51,10 +54,27 @@ async function shoot(base, name, extra) {
   }
 }
 
+// A coin picked up: the outlined "+1" over the character. The page's run does not play out as the
+// desktop's (another libm), so instead of a time the shot waits for the text to be on the screen.
+async function shootPickup(base) {
+  const browser = await launchBrowser();
+  try {
+    const game = await GamePage.open(browser, phone);
+    await game.open(`${base}/?${Options}&autoplay=1`);
+    await game.pointOf("Canvas/Pickup Text", ShotTimeoutMs);
+    await sleep(PickupRiseMs);
+    const out = path.join(docs, "browser-phone-pickup.png");
+    await game.snap(out);
+    console.log(`${out}: ${fs.statSync(out).size} bytes`);
+  } finally {
+    await closeBrowser(browser);
+  }
+}
+
 const server = await serve(site);
 const base = `http://127.0.0.1:${server.address().port}`;
 try {
-  await Promise.all(Object.entries(scenes).map(([name, scene]) => shoot(base, name, scene)));
+  await Promise.all([...Object.entries(scenes).map(([name, scene]) => shoot(base, name, scene)), shootPickup(base)]);
 } finally {
   server.close();
 }
