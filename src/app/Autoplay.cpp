@@ -27,6 +27,15 @@ void Autoplay::BeforeInput() {
         pressing_ = false;
     }
     PlayerMovementNew* run = PlayerMovementNew::PlayerVar.Get();
+    // A quit, a stop signal's too, ends the player's turn: while the game waits for its last save,
+    // nothing more is pressed or used.
+    if (world_.QuitRequested()) {
+        if (run) {
+            Steer(*run, {});
+            UseAbility(*run, false);
+        }
+        return;
+    }
     if (world_.SceneIndex() == 0) {
         PressWhenReady("Canvas/Main/Play");
         return;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -31,9 +32,12 @@ constexpr std::chrono::milliseconds Poll{20};
 // The game without a script or a frame limit: it runs until something ends it.
 class RunningGame {
 public:
-    RunningGame(const fs::path& dir, const fs::path& data, bool headless) : trace_(dir / "running.jsonl") {
+    // Later `extra` options win over the defaults.
+    RunningGame(const fs::path& dir, const fs::path& data, bool headless, const std::vector<std::string>& extra = {})
+        : trace_(dir / "running.jsonl") {
         std::vector<std::string> args{HD_GAME_BINARY, "--data-dir", data.string(), "--services", "offline",
                                       "--seed", "1", "--mute", "--trace", trace_.string()};
+        args.insert(args.end(), extra.begin(), extra.end());
         if (headless) args.insert(args.begin() + 1, "--headless");
         pid_ = ::fork();
         if (pid_ != 0) return;
@@ -131,6 +135,28 @@ TEST_P(StopSignalTest, EndsTheRunAsAQuitDoesWithItsSave) {
     EXPECT_EQ(names[names.size() - 2], "save");
     EXPECT_EQ(names.back(), "quit");
     EXPECT_TRUE(fs::exists(data / "HarrowduskSaveTest4.dat"));
+}
+
+// The built-in player ends its turn at the quit as a player's input does: while the game waits for
+// the quit's cloud write (slow here), nothing is used, pressed or died of after the quit's save.
+TEST(StopSignalTest, TheBuiltInPlayerStopsAtTheQuitAsAPlayersInputDoes) {
+    GameRunner runner;
+    RunningGame game(runner.Dir(), runner.Dir() / "data", true,
+                     {"--autoplay", "--services", "local", "--services-latency", "6"});
+    ASSERT_TRUE(game.WaitFor("ability")) << "the built-in player is at work";
+    std::size_t beforeSignal = game.Events().size();
+    game.Signal(SIGTERM);
+    EXPECT_EQ(game.Wait(), 0);
+    std::vector<nlohmann::json> events = game.Events();
+    // The quit's save is the first after the signal; then only answers of earlier saves and the quit.
+    auto quitSave = std::find_if(events.begin() + static_cast<std::ptrdiff_t>(beforeSignal), events.end(),
+                                 [](const nlohmann::json& e) { return e["ev"] == "save"; });
+    ASSERT_NE(quitSave, events.end());
+    std::vector<std::string> after;
+    for (auto e = quitSave + 1; e != events.end(); ++e) {
+        if ((*e)["ev"] != "commit") after.push_back((*e)["ev"]);
+    }
+    EXPECT_EQ(after, std::vector<std::string>{"quit"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest,
