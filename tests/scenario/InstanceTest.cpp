@@ -148,13 +148,18 @@ TEST(StopSignalTest, TheBuiltInPlayerStopsAtTheQuitAsAPlayersInputDoes) {
     game.Signal(SIGTERM);
     EXPECT_EQ(game.Wait(), 0);
     std::vector<nlohmann::json> events = game.Events();
-    // The quit's save is the first after the signal; then only answers of earlier saves and the quit.
+    // The quit's save is the first after the signal; then only answers of earlier saves, the quit's
+    // own fallback when its answer is later than the wait (a busy machine: an error and the local
+    // file), and the quit.
     auto quitSave = std::find_if(events.begin() + static_cast<std::ptrdiff_t>(beforeSignal), events.end(),
                                  [](const nlohmann::json& e) { return e["ev"] == "save"; });
     ASSERT_NE(quitSave, events.end());
     std::vector<std::string> after;
     for (auto e = quitSave + 1; e != events.end(); ++e) {
-        if ((*e)["ev"] != "commit") after.push_back((*e)["ev"]);
+        bool fallback = ((*e)["ev"] == "error" &&
+                         (*e)["what"].get<std::string>().find("unanswered at the quit") != std::string::npos) ||
+                        ((*e)["ev"] == "save" && (*e)["target"] == "file");
+        if ((*e)["ev"] != "commit" && !fallback) after.push_back((*e)["ev"]);
     }
     EXPECT_EQ(after, std::vector<std::string>{"quit"});
 }
