@@ -157,23 +157,43 @@ void RenderDevice::FitOutput() {
 }
 
 int RenderDevice::AddPage(SDL_Surface* surface) {
-    SDL_Texture* texture = renderer_ ? SDL_CreateTextureFromSurface(renderer_, surface) : nullptr;
-    if (!texture) {
-        Log::Error(std::string("render: cannot make an atlas texture: ") + SDL_GetError());
+    if (!renderer_) {
+        Log::Error("render: cannot make an atlas page without a renderer");
         SDL_FreeSurface(surface);
         return -1;
+    }
+    // Off screen the pages are copied from by hand; a texture is made only if SDL itself must draw
+    // from one, which spares the start a copy of every page.
+    Page page{nullptr, surface->w, surface->h, target_ ? surface : nullptr};
+    if (!target_) {
+        page.Texture = MakeTexture(surface);
+        SDL_FreeSurface(surface);
+        if (!page.Texture) return -1;
+    }
+    pages_.push_back(page);
+    return static_cast<int>(pages_.size()) - 1;
+}
+
+SDL_Texture* RenderDevice::MakeTexture(SDL_Surface* surface) const {
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    if (!texture) {
+        Log::Error(std::string("render: cannot make an atlas texture: ") + SDL_GetError());
+        return nullptr;
     }
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     // Filtering in software costs more than the copy itself; headless frames are for checks.
     SDL_SetTextureScaleMode(texture, software_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-    pages_.push_back({texture, surface->w, surface->h, target_ ? surface : nullptr});
-    if (!target_) SDL_FreeSurface(surface);
-    return static_cast<int>(pages_.size()) - 1;
+    return texture;
+}
+
+SDL_Texture* RenderDevice::TextureOf(Page& page) {
+    if (!page.Texture && page.Pixels) page.Texture = MakeTexture(page.Pixels);
+    return page.Texture;
 }
 
 void RenderDevice::ClearPages() {
     for (const Page& p : pages_) {
-        SDL_DestroyTexture(p.Texture);
+        if (p.Texture) SDL_DestroyTexture(p.Texture);
         SDL_FreeSurface(p.Pixels);
     }
     pages_.clear();
@@ -230,11 +250,12 @@ void RenderDevice::WriteScreenshot() {
     screenshotPath_.clear();
 }
 
-void RenderDevice::Batch(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint* uv, Color tint,
-                         bool joined) {
+void RenderDevice::Batch(Page* page, const Vec2 (&corners)[4], const SDL_FPoint* uv, Color tint, bool joined) {
     if (ClipEmpty()) return;
     ++stats_.Quads;
-    if (software_ && SoftwareCopy(texture, corners, uv, tint, joined)) return;
+    if (software_ && SoftwareCopy(page, corners, uv, tint, joined)) return;
+    SDL_Texture* texture = page ? TextureOf(*page) : nullptr;
+    if (page && !texture) return;
     if (texture != batchTexture_) Flush();
     batchTexture_ = texture;
     int base = static_cast<int>(vertices_.size());
@@ -256,16 +277,16 @@ void RenderDevice::Batch(SDL_Texture* texture, const Vec2 (&corners)[4], const S
 // The software renderer copies rectangles, turned ones included, several times faster than it
 // fills textured triangles; turned copies are rounded on their own, so joined quads that are
 // turned stay triangles.
-bool RenderDevice::SoftwareCopy(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint* uv, Color tint,
+bool RenderDevice::SoftwareCopy(Page* page, const Vec2 (&corners)[4], const SDL_FPoint* uv, Color tint,
                                 bool joined) {
     bool upright = corners[1].y == corners[0].y && corners[3].x == corners[0].x;
-    if (!upright && (joined || !texture)) return false;
+    if (!upright && (joined || !page)) return false;
     CopyTarget target = upright ? UprightTarget(corners) : TurnedTarget(corners);
     if (target.Dst.w <= 0 || target.Dst.h <= 0) return true;
     Flush();
     ++stats_.DrawCalls;
     SDL_Color c = ToSdl(tint);
-    if (!texture) {
+    if (!page) {
         // SDL's blended fill is generic per pixel; off screen the fill is made here.
         BlitJob fill{.Dst = target_ ? OutputPixels(target.Dst) : SDL_Rect{}, .Tint = c, .Clip = OutputClip()};
         if (capture_) Record({.What = DrawRecord::Kind::Fill, .Dst = target.Dst, .Tint = c, .Blitted = fill});
@@ -278,11 +299,11 @@ bool RenderDevice::SoftwareCopy(SDL_Texture* texture, const Vec2 (&corners)[4], 
         SDL_RenderFillRectF(renderer_, &target.Dst);
         return true;
     }
-    SDL_Rect src = SourceRect(texture, uv);
-    MatchSourceAndTarget(texture, src, target, upright);
+    SDL_Rect src = SourceRect(*page, uv);
+    MatchSourceAndTarget(*page, src, target, upright);
     // Off screen the copy is made here, into the target's pixels: SDL's software renderer makes
     // and frees intermediate surfaces for every copy, which costs several times the copy.
-    const SDL_Surface* pixels = target_ ? PixelsOf(texture) : nullptr;
+    const SDL_Surface* pixels = target_ ? page->Pixels : nullptr;
     BlitJob job;
     if (pixels) {
         job = {pixels,
@@ -295,7 +316,7 @@ bool RenderDevice::SoftwareCopy(SDL_Texture* texture, const Vec2 (&corners)[4], 
                OutputClip()};
     }
     if (capture_) {
-        Record({.Texture = texture,
+        Record({.Texture = TextureOf(*page),
                 .Src = src,
                 .Dst = target.Dst,
                 .Angle = target.Angle,
@@ -308,6 +329,8 @@ bool RenderDevice::SoftwareCopy(SDL_Texture* texture, const Vec2 (&corners)[4], 
         Blit(job, target_);
         return true;
     }
+    SDL_Texture* texture = TextureOf(*page);
+    if (!texture) return true;
     SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(texture, c.a);
     if (target.Angle == 0 && target.Flip == SDL_FLIP_NONE) {
@@ -349,15 +372,13 @@ RenderDevice::CopyTarget RenderDevice::TurnedTarget(const Vec2 (&corners)[4]) co
 // renderer does without its scaling pass: upright copies, whose edges are shared with their
 // neighbours, take a pixel more or less of the image (the atlas padding is there for that);
 // turned ones, which stand alone, change size by under a pixel about their centre.
-void RenderDevice::MatchSourceAndTarget(SDL_Texture* texture, SDL_Rect& src, CopyTarget& target, bool upright) const {
+void RenderDevice::MatchSourceAndTarget(const Page& page, SDL_Rect& src, CopyTarget& target, bool upright) const {
     float sx = ScaleX(), sy = ScaleY();
     float w = target.Dst.w * sx, h = target.Dst.h * sy;
     if (std::abs(w - static_cast<float>(src.w)) > 1 || std::abs(h - static_cast<float>(src.h)) > 1) return;
     if (upright) {
-        int tw = 0, th = 0;
-        SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
         int pw = static_cast<int>(w), ph = static_cast<int>(h);
-        if (pw < 1 || ph < 1 || src.x + pw > tw || src.y + ph > th) return;
+        if (pw < 1 || ph < 1 || src.x + pw > page.Width || src.y + ph > page.Height) return;
         src.w = pw;
         src.h = ph;
         return;
@@ -367,20 +388,12 @@ void RenderDevice::MatchSourceAndTarget(SDL_Texture* texture, SDL_Rect& src, Cop
     dst = {dst.x + (dst.w - nw) / 2, dst.y + (dst.h - nh) / 2, nw, nh};
 }
 
-SDL_Rect RenderDevice::SourceRect(SDL_Texture* texture, const SDL_FPoint* uv) {
-    int tw = 0, th = 0;
-    SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+SDL_Rect RenderDevice::SourceRect(const Page& page, const SDL_FPoint* uv) {
+    int tw = page.Width, th = page.Height;
     auto texel = [](float f, int size) { return static_cast<int>(std::lround(f * static_cast<float>(size))); };
     int u0 = texel(std::min(uv[0].x, uv[1].x), tw), u1 = texel(std::max(uv[0].x, uv[1].x), tw);
     int v0 = texel(std::min(uv[0].y, uv[3].y), th), v1 = texel(std::max(uv[0].y, uv[3].y), th);
     return {u0, v0, std::max(u1 - u0, 1), std::max(v1 - v0, 1)};
-}
-
-const SDL_Surface* RenderDevice::PixelsOf(SDL_Texture* texture) const {
-    for (const Page& p : pages_) {
-        if (p.Texture == texture) return p.Pixels;
-    }
-    return nullptr;
 }
 
 SDL_Rect RenderDevice::OutputPixels(const SDL_FRect& d) const {
@@ -418,7 +431,7 @@ void RenderDevice::Flush() {
 
 void RenderDevice::DrawQuad(const Sprite& sprite, const Vec2 (&corners)[4], ImageArea area, Color tint, bool joined) {
     if (sprite.Page < 0 || sprite.Page >= static_cast<int>(pages_.size())) return;
-    const Page& page = pages_[sprite.Page];
+    Page& page = pages_[static_cast<std::size_t>(sprite.Page)];
     auto u = [&](float f) {
         return (static_cast<float>(sprite.X) + f * static_cast<float>(sprite.W)) / static_cast<float>(page.Width);
     };
@@ -428,7 +441,7 @@ void RenderDevice::DrawQuad(const Sprite& sprite, const Vec2 (&corners)[4], Imag
     };
     SDL_FPoint uv[4] = {
         {u(area.X0), v(area.Y0)}, {u(area.X1), v(area.Y0)}, {u(area.X1), v(area.Y1)}, {u(area.X0), v(area.Y1)}};
-    Batch(page.Texture, corners, uv, tint, joined);
+    Batch(&page, corners, uv, tint, joined);
 }
 
 void RenderDevice::DrawSprite(const Sprite& sprite, Vec2 center, Vec2 size, float rotationDegrees, Color tint) {

@@ -59,8 +59,8 @@ public:
     // Output pixels per logical unit.
     float OutputScale() const { return scale_; }
 
-    // Atlas pages: the surface is copied into a texture and then kept for copies off screen or
-    // freed; the device takes it over either way.
+    // Atlas pages: the device takes the surface over; off screen it is copied from by hand, in a
+    // window it is made a texture and freed.
     int AddPage(SDL_Surface* surface);
     void ClearPages();
     int PageCount() const { return static_cast<int>(pages_.size()); }
@@ -101,24 +101,25 @@ public:
 private:
     void EnterFullscreen();
     struct Page {
-        SDL_Texture* Texture;
+        SDL_Texture* Texture;  // off screen, made only when SDL draws from the page
         int Width, Height;
         SDL_Surface* Pixels;  // off-screen only: copied from by hand, see SoftwareCopy
     };
+    SDL_Texture* MakeTexture(SDL_Surface* surface) const;
+    SDL_Texture* TextureOf(Page& page);
     Vec2 WindowSize() const;
     // Output pixels per logical unit across and up: equal but for rounding to whole pixels.
     float ScaleX() const { return static_cast<float>(viewport_.w) / shape_.Size.x; }
     float ScaleY() const { return static_cast<float>(viewport_.h) / shape_.Size.y; }
-    // `uv`: the four corners' texture coordinates, in the order of `corners`.
-    void Batch(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint* uv, Color tint, bool joined);
+    // `uv`: the four corners' texture coordinates, in the order of `corners`; no page: a fill.
+    void Batch(Page* page, const Vec2 (&corners)[4], const SDL_FPoint* uv, Color tint, bool joined);
     // Where a software copy goes: a rectangle in screen units (y down), turned about its centre.
     struct CopyTarget;
-    bool SoftwareCopy(SDL_Texture* texture, const Vec2 (&corners)[4], const SDL_FPoint* uv, Color tint, bool joined);
+    bool SoftwareCopy(Page* page, const Vec2 (&corners)[4], const SDL_FPoint* uv, Color tint, bool joined);
     CopyTarget UprightTarget(const Vec2 (&corners)[4]) const;
     CopyTarget TurnedTarget(const Vec2 (&corners)[4]) const;
-    static SDL_Rect SourceRect(SDL_Texture* texture, const SDL_FPoint* uv);
-    void MatchSourceAndTarget(SDL_Texture* texture, SDL_Rect& src, CopyTarget& target, bool upright) const;
-    const SDL_Surface* PixelsOf(SDL_Texture* texture) const;
+    static SDL_Rect SourceRect(const Page& page, const SDL_FPoint* uv);
+    void MatchSourceAndTarget(const Page& page, SDL_Rect& src, CopyTarget& target, bool upright) const;
     // Logical screen units to the output's pixels.
     SDL_Rect OutputPixels(const SDL_FRect& logical) const;
     SDL_Rect OutputClip() const;

@@ -69,6 +69,21 @@ TEST_F(RenderDeviceTest, SpriteLandsOnItsScreenPixelsUprightAndTurned) {
     EXPECT_EQ(device.LastStats().Quads, 1);
 }
 
+// Off screen the blitter copies from a page's pixels; a turned quad that must meet its neighbours
+// goes through SDL's triangles instead, which need the page as a texture made there and then.
+TEST_F(RenderDeviceTest, AJoinedTurnedQuadIsDrawnFromThePageToo) {
+    Vec2 c{400, 300};
+    Vec2 corners[4] = {c + Vec2{100, -100}, c + Vec2{100, 100}, c + Vec2{-100, 100}, c + Vec2{-100, -100}};
+    device.BeginFrame({0, 0, 0, 1});
+    device.DrawQuad(*quad, corners, {}, {1, 1, 1, 1}, true);
+    device.EndFrame();
+    // A quarter turn counter-clockwise, as DrawSprite at 90 degrees.
+    EXPECT_EQ(At(350, 350), Green);
+    EXPECT_EQ(At(450, 350), White);
+    EXPECT_EQ(At(350, 250), Red);
+    EXPECT_EQ(At(450, 250), Blue);
+}
+
 TEST_F(RenderDeviceTest, SlicedPanelKeepsItsBordersAndShrinksThemInSmallRects) {
     device.BeginFrame({0, 0, 0, 1});
     device.DrawSliced(*panel, {100, 100, 400, 200}, {1, 1, 1, 1});
