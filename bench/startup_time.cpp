@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
         std::fputs("usage: startup_time [--runs N] [--core C] [--fresh DIR] -- PROGRAM ARGS...\n", stderr);
         return 2;
     }
-    std::vector<double> first, exit;
+    std::vector<double> first, exits;
     for (int i = 0; i < o.Runs; ++i) {
         Run r = RunOnce(o);
         if (r.Status != 0 || r.FirstFrameMs < 0) {
@@ -121,10 +121,10 @@ int main(int argc, char** argv) {
             return 1;
         }
         first.push_back(r.FirstFrameMs);
-        exit.push_back(r.ExitMs);
+        exits.push_back(r.ExitMs);
     }
     std::printf("%d runs%s\n", o.Runs, o.Core >= 0 ? (" on core " + std::to_string(o.Core)).c_str() : "");
     Report("launch to 1st frame", first);
-    Report("launch to exit", exit);
+    Report("launch to exit", exits);
     return 0;
 }
