@@ -17,6 +17,14 @@ namespace {
 
 AudioDevice* current = nullptr;
 
+// Every sound of the game is made in mono at this rate and nothing is panned: mixing so loads them
+// with no conversion (on one core, making them 44.1 kHz stereo took a tenth of a second of every
+// start), and SDL converts the mixed stream to the output's own rate and channels as it plays.
+constexpr int MixRate = 22050;
+constexpr int MixChannels = 1;
+// About 23 ms of sound a buffer: a tap's click is heard within a frame or two.
+constexpr int MixBufferSamples = 512;
+
 int MixVolume(float volume) { return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
 
 }  // namespace
@@ -46,8 +54,9 @@ bool AudioDevice::Open(bool silent) {
         return false;
     }
     Mix_Init(MIX_INIT_OGG);  // WAV needs no decoder library, so a failure here is not fatal
-    for (int rate : {44100, 22050}) {
-        if (Mix_OpenAudio(rate, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {
+    // The mixer keeps its rate whatever the output's; only an output SDL cannot convert to gets its way.
+    for (int allowedChanges : {0, SDL_AUDIO_ALLOW_ANY_CHANGE}) {
+        if (Mix_OpenAudioDevice(MixRate, MIX_DEFAULT_FORMAT, MixChannels, MixBufferSamples, nullptr, allowedChanges) == 0) {
             mixerOpen_ = true;
             break;
         }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <SDL_mixer.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -217,6 +218,33 @@ TEST_F(AudioLibraryTest, DummyOutputDecodesAndPlaysThroughTheMixer) {
     AudioLibrary::Unload();
     device.Close();
     EXPECT_TRUE(device.Silent());
+}
+
+// The mixer runs in the format the game's own sounds are stored in: a clip in any other (rate or
+// channel count) is converted when loaded, a resampling pass at every start.
+TEST_F(AudioLibraryTest, TheMixerTakesTheGamesSoundsAsTheyAreStored) {
+    DriverHint hint("dummy");
+    AudioDevice device;
+    if (!device.Open(false)) GTEST_SKIP() << "the dummy driver is not available here";
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    ASSERT_NE(Mix_QuerySpec(&rate, &format, &channels), 0);
+    int files = 0;
+    for (const fs::path& folder : {fs::path(HD_ASSET_DIR) / "sounds", fs::path(HD_ASSET_DIR) / "music"}) {
+        for (const fs::directory_entry& file : fs::directory_iterator(folder)) {
+            SCOPED_TRACE(file.path().string());
+            SDL_AudioSpec stored{};
+            Uint8* samples = nullptr;
+            Uint32 bytes = 0;
+            ASSERT_NE(SDL_LoadWAV(file.path().string().c_str(), &stored, &samples, &bytes), nullptr);
+            SDL_FreeWAV(samples);
+            EXPECT_EQ(stored.freq, rate);
+            EXPECT_EQ(stored.channels, channels);
+            EXPECT_EQ(stored.format, format);
+            ++files;
+        }
+    }
+    EXPECT_GT(files, 0);
 }
 
 }  // namespace
