@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -233,6 +235,25 @@ AtlasCache::Contents BuildAtlas(const std::vector<Entry>& entries, [[maybe_unuse
     return atlas;
 }
 
+// The bytes of a regular file (a FIFO would hold the start up), in as few calls as it takes: the key
+// reads every SVG at every start, and in the browser each file call goes through the page's script.
+bool ReadWhole(const std::string& path, std::vector<uint8_t>& bytes) {
+    constexpr std::size_t ReadBytes = 64 * 1024;
+    bytes.clear();
+    std::error_code code;
+    if (!std::filesystem::is_regular_file(path, code)) return false;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    auto chunk = std::make_unique_for_overwrite<uint8_t[]>(ReadBytes);
+    for (std::size_t got = ReadBytes; got == ReadBytes;) {
+        got = std::fread(chunk.get(), 1, ReadBytes, file);
+        bytes.insert(bytes.end(), chunk.get(), chunk.get() + got);
+    }
+    bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
 // What the pages were made from: the rasteriser, the pages' layout, and every sprite's name,
 // raster size (the density) and SVG.
 uint64_t CacheKey(const std::vector<Entry>& entries) {
@@ -250,15 +271,9 @@ uint64_t CacheKey(const std::vector<Entry>& entries) {
         key.Add(std::span(reinterpret_cast<const uint8_t*>(e.Meta.Name.data()), e.Meta.Name.size()));
         key.Add(static_cast<uint64_t>(e.PxW));
         key.Add(static_cast<uint64_t>(e.PxH));
-        std::error_code code;
-        bool file = std::filesystem::is_regular_file(e.Path, code);
-        uintmax_t bytes = file ? std::filesystem::file_size(e.Path, code) : 0;
-        std::ifstream in;
-        if (file && !code) in.open(e.Path, std::ios::binary);
-        svg.resize(in ? static_cast<std::size_t>(bytes) : 0);
-        in.read(reinterpret_cast<char*>(svg.data()), static_cast<std::streamsize>(svg.size()));
         // What cannot be read counts as a file of its own: it fails to rasterise, so no cache keeps it.
-        key.Add(in ? svg.size() : ~uint64_t{0});
+        bool read = ReadWhole(e.Path, svg);
+        key.Add(read ? svg.size() : ~uint64_t{0});
         key.Add(svg);
     }
     return key.Value();
