@@ -244,11 +244,12 @@ bool ReadWhole(const std::string& path, std::vector<uint8_t>& bytes) {
     if (!std::filesystem::is_regular_file(path, code)) return false;
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return false;
-    auto chunk = std::make_unique_for_overwrite<uint8_t[]>(ReadBytes);
-    for (std::size_t got = ReadBytes; got == ReadBytes;) {
+    std::unique_ptr<uint8_t[]> chunk(new uint8_t[ReadBytes]);  // left unfilled: fread fills what is used
+    std::size_t got = 0;
+    do {
         got = std::fread(chunk.get(), 1, ReadBytes, file);
         bytes.insert(bytes.end(), chunk.get(), chunk.get() + got);
-    }
+    } while (got == ReadBytes);
     bool ok = !std::ferror(file);
     std::fclose(file);
     return ok;
