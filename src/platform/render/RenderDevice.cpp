@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "platform/render/DrawRecord.h"
+#include "platform/render/PageFiller.h"
 #include "platform/render/SdlColor.h"
 #include "platform/render/SoftwareBlit.h"
 #include "platform/render/TextCache.h"
@@ -21,6 +22,7 @@ namespace hd {
 namespace {
 
 constexpr double TextIdleSeconds = 3;
+constexpr int PagePixelBytes = 4;  // the atlas pages' ARGB8888
 
 double Seconds() { return static_cast<double>(SDL_GetTicks64()) / 1000.0; }
 
@@ -172,6 +174,9 @@ int RenderDevice::AddPage(SDL_Surface* surface) {
 }
 
 void RenderDevice::ClearPages() {
+    if (filler_) filler_->Detach();
+    filler_ = nullptr;
+    updates_.clear();
     for (const Page& p : pages_) {
         SDL_DestroyTexture(p.Texture);
         SDL_FreeSurface(p.Pixels);
@@ -180,6 +185,42 @@ void RenderDevice::ClearPages() {
     batchTexture_ = nullptr;
     vertices_.clear();
     indices_.clear();
+}
+
+void RenderDevice::UpdatePage(int page, const SDL_Rect& rect, const SDL_Surface* from) {
+    if (page < 0 || page >= static_cast<int>(pages_.size())) return;
+    const Page& p = pages_[static_cast<std::size_t>(page)];
+    if (p.Pixels && p.Pixels != from) {
+        for (int y = rect.y; y < rect.y + rect.h; ++y) {
+            std::copy_n(static_cast<const Uint8*>(from->pixels) + y * from->pitch + rect.x * PagePixelBytes, rect.w * PagePixelBytes,
+                        static_cast<Uint8*>(p.Pixels->pixels) + y * p.Pixels->pitch + rect.x * PagePixelBytes);
+        }
+    }
+    updates_.resize(pages_.size());
+    PageUpdate& u = updates_[static_cast<std::size_t>(page)];
+    if (!u.From) u = {from, rect.x, rect.y, rect.x + rect.w, rect.y + rect.h};
+    u = {from, std::min(u.X0, rect.x), std::min(u.Y0, rect.y), std::max(u.X1, rect.x + rect.w),
+         std::max(u.Y1, rect.y + rect.h)};
+}
+
+void RenderDevice::UploadPages() {
+    for (std::size_t page = 0; page < updates_.size(); ++page) Upload(page);
+}
+
+void RenderDevice::Upload(std::size_t page) {
+    PageUpdate& u = updates_[page];
+    if (!u.From) return;
+    SDL_Rect box{u.X0, u.Y0, u.X1 - u.X0, u.Y1 - u.Y0};
+    const Uint8* pixels = static_cast<const Uint8*>(u.From->pixels) + u.Y0 * u.From->pitch + u.X0 * PagePixelBytes;
+    if (SDL_UpdateTexture(pages_[page].Texture, &box, pixels, u.From->pitch) != 0)
+        Log::Error(std::string("render: cannot update an atlas texture: ") + SDL_GetError());
+    u = {};
+}
+
+void RenderDevice::Upload(SDL_Texture* texture) {
+    for (std::size_t page = 0; page < updates_.size(); ++page) {
+        if (pages_[page].Texture == texture) Upload(page);
+    }
 }
 
 int RenderDevice::TextRenders() const { return text_ ? text_->Renders() : 0; }
@@ -308,6 +349,7 @@ bool RenderDevice::SoftwareCopy(SDL_Texture* texture, const Vec2 (&corners)[4], 
         Blit(job, target_);
         return true;
     }
+    Upload(texture);
     SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(texture, c.a);
     if (target.Angle == 0 && target.Flip == SDL_FLIP_NONE) {
@@ -409,6 +451,7 @@ void RenderDevice::Flush() {
     if (capture_) {
         Record({.What = DrawRecord::Kind::Geometry, .Texture = batchTexture_, .Vertices = vertices_, .Indices = indices_});
     }
+    Upload(batchTexture_);
     SDL_RenderGeometry(renderer_, batchTexture_, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
                        static_cast<int>(indices_.size()));
     ++stats_.DrawCalls;
@@ -417,6 +460,7 @@ void RenderDevice::Flush() {
 }
 
 void RenderDevice::DrawQuad(const Sprite& sprite, const Vec2 (&corners)[4], ImageArea area, Color tint, bool joined) {
+    if (filler_) filler_->Fill(sprite);
     if (sprite.Page < 0 || sprite.Page >= static_cast<int>(pages_.size())) return;
     const Page& page = pages_[sprite.Page];
     auto u = [&](float f) {
@@ -439,6 +483,7 @@ void RenderDevice::DrawSprite(const Sprite& sprite, Vec2 center, Vec2 size, floa
 }
 
 void RenderDevice::DrawSliced(const Sprite& sprite, Rect rect, Color tint) {
+    if (filler_) filler_->Fill(sprite);  // its size is the rasterised image's
     if (sprite.W <= 0 || sprite.H <= 0) return;
     float w = static_cast<float>(sprite.W), h = static_cast<float>(sprite.H);
     float left = sprite.Border[0], top = sprite.Border[1], right = sprite.Border[2], bottom = sprite.Border[3];
