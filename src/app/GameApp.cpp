@@ -46,8 +46,8 @@ namespace {
 
 using WallClock = std::chrono::steady_clock;
 
-// A first start rasterises the sprites no frame has drawn yet after each frame's work, this long
-// at most past the sprite that reaches it: a 60 Hz frame on one thread has room for it.
+// After each frame's work a first start rasterises sprites no frame has drawn yet until this much
+// time has passed (checked after each sprite): a 60 Hz frame on one thread has room for it.
 constexpr double SpareRasterSeconds = 0.004;
 
 double SecondsSince(WallClock::time_point t) { return std::chrono::duration<double>(WallClock::now() - t).count(); }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 
@@ -23,6 +24,8 @@ namespace {
 
 constexpr double TextIdleSeconds = 3;
 constexpr int PagePixelBytes = 4;  // the atlas pages' ARGB8888
+// How many times the pixels that changed an atlas texture's update may copy, to make it one.
+constexpr int64_t UploadSlack = 2;
 
 double Seconds() { return static_cast<double>(SDL_GetTicks64()) / 1000.0; }
 
@@ -198,23 +201,32 @@ void RenderDevice::UpdatePage(int page, const SDL_Rect& rect, const SDL_Surface*
     }
     updates_.resize(pages_.size());
     PageUpdate& u = updates_[static_cast<std::size_t>(page)];
-    if (!u.From) u = {from, rect.x, rect.y, rect.x + rect.w, rect.y + rect.h};
-    u = {from, std::min(u.X0, rect.x), std::min(u.Y0, rect.y), std::max(u.X1, rect.x + rect.w),
-         std::max(u.Y1, rect.y + rect.h)};
+    u.From = from;
+    u.Boxes.push_back(rect);
 }
 
 void RenderDevice::UploadPages() {
     for (std::size_t page = 0; page < updates_.size(); ++page) Upload(page);
 }
 
+// One update of the box around all the changes, unless that box is mostly pixels that did not
+// change (sprites drawn far apart on a page): then one update for each.
 void RenderDevice::Upload(std::size_t page) {
     PageUpdate& u = updates_[page];
-    if (!u.From) return;
-    SDL_Rect box{u.X0, u.Y0, u.X1 - u.X0, u.Y1 - u.Y0};
-    const Uint8* pixels = static_cast<const Uint8*>(u.From->pixels) + u.Y0 * u.From->pitch + u.X0 * PagePixelBytes;
-    if (SDL_UpdateTexture(pages_[page].Texture, &box, pixels, u.From->pitch) != 0)
-        Log::Error(std::string("render: cannot update an atlas texture: ") + SDL_GetError());
-    u = {};
+    if (u.Boxes.empty()) return;
+    SDL_Rect all = u.Boxes.front();
+    int64_t changed = 0;
+    for (const SDL_Rect& box : u.Boxes) {
+        SDL_UnionRect(&all, &box, &all);
+        changed += int64_t{box.w} * box.h;
+    }
+    if (int64_t{all.w} * all.h <= UploadSlack * changed) u.Boxes = {all};
+    for (const SDL_Rect& box : u.Boxes) {
+        const Uint8* pixels = static_cast<const Uint8*>(u.From->pixels) + box.y * u.From->pitch + box.x * PagePixelBytes;
+        if (SDL_UpdateTexture(pages_[page].Texture, &box, pixels, u.From->pitch) != 0)
+            Log::Error(std::string("render: cannot update an atlas texture: ") + SDL_GetError());
+    }
+    u.Boxes.clear();
 }
 
 void RenderDevice::Upload(SDL_Texture* texture) {

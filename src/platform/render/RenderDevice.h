@@ -70,8 +70,8 @@ public:
     // they are first drawn (null: every page is whole). Dropping the pages detaches it.
     void SetFiller(PageFiller* filler) { filler_ = filler; }
     // `rect` of page `page` changed in `from`, the surface the page was made from: the device's own
-    // copy follows at once, the texture before it is next drawn from (one update per page for all
-    // the changes till then).
+    // copy follows at once, the texture before it is next drawn from (one update per page for the
+    // changes till then, where they lie together).
     void UpdatePage(int page, const SDL_Rect& rect, const SDL_Surface* from);
     // Every pending change to the textures, now.
     void UploadPages();
@@ -156,10 +156,10 @@ private:
     ScreenShape shape_;
     float scale_ = 1;
     std::vector<Page> pages_;
-    // Changes to a page not yet in its texture: the box around them and where they are.
+    // Changes to a page not yet in its texture, and where they are.
     struct PageUpdate {
         const SDL_Surface* From = nullptr;
-        int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+        std::vector<SDL_Rect> Boxes;
     };
     std::vector<PageUpdate> updates_;  // by page, while a filler is at work
     PageFiller* filler_ = nullptr;

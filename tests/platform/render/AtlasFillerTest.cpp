@@ -159,6 +159,36 @@ TEST_F(AtlasFillerTest, AWindowsTexturesGetTheSpritesMadeOnDemand) {
     EXPECT_EQ(screen(false), screen(true));
 }
 
+// Turned quads that share edges are drawn as one batch of triangles from the page's texture, which
+// then needs every sprite made on demand for it, however far apart they lie on the page.
+TEST_F(AtlasFillerTest, ABatchOfJoinedQuadsGetsItsSpritesFromTheTexture) {
+    OpenHeadless();
+    assets.Write("art/bar.svg", test::SolidSvg(300, 50, "#44aa22"));
+    json sprites = json::array({
+        {{"name", "quad"}, {"file", "art/quad.svg"}, {"size", {300, 300}}, {"px", {300, 300}}},
+        {{"name", "bar"}, {"file", "art/bar.svg"}, {"size", {1500, 250}}, {"px", {1500, 250}}},
+        {{"name", "disc"}, {"file", "art/disc.svg"}, {"size", {200, 200}}, {"px", {200, 200}}},
+    });
+    manifest = assets.Manifest({{"sprites", sprites}});
+    auto frame = [&] {
+        device.BeginFrame({0.1f, 0.2f, 0.3f, 1});
+        for (const char* name : {"quad", "disc"}) {
+            const Vec2 c = At(name), hx = Rotate({150, 0}, 30), hy = Rotate({0, 150}, 30);
+            const Vec2 corners[4] = {c - hx - hy, c + hx - hy, c + hx + hy, c - hx + hy};
+            device.DrawQuad(*SpriteLibrary::Find(name), corners, {}, {1, 1, 1, 1}, true);
+        }
+        device.EndFrame();
+        return PixelsOf(device.HeadlessSurface());
+    };
+    ASSERT_TRUE(SpriteLibrary::Load(manifest, &device));
+    SpriteLibrary::FinishRasterising();
+    const std::vector<uint8_t> whole = frame();
+    EXPECT_EQ(device.LastStats().DrawCalls, 1) << "one batch";
+    EXPECT_NE(test::PixelAt(device, 1400, 540), (Rgb{26, 51, 77})) << "the disc is drawn";
+    ASSERT_TRUE(SpriteLibrary::Load(manifest, &device));
+    EXPECT_EQ(frame(), whole);
+}
+
 // A file that is there but no SVG fails only when it is rasterised: then it is logged, its sprite
 // draws nothing, and no cache keeps the gap.
 TEST_F(AtlasFillerTest, AnSvgThatFailsWhenDrawnIsLoggedDrawsNothingAndKeepsNoCache) {
