@@ -46,7 +46,8 @@ void Blit(const SDL_Surface* image, SDL_Surface* page, int x, int y, int w, int 
     }
 }
 
-std::vector<std::size_t> Sorted(std::vector<std::size_t> order, const std::function<bool(std::size_t, std::size_t)>& before) {
+std::vector<std::size_t> Sorted(std::vector<std::size_t> order,
+                                const std::function<bool(std::size_t, std::size_t)>& before) {
     std::stable_sort(order.begin(), order.end(), before);
     return order;
 }
@@ -139,7 +140,9 @@ void AtlasFiller::Fill(const Sprite& sprite) {
     Settle(i);
 }
 
-void AtlasFiller::Detach() { device_ = nullptr; }
+void AtlasFiller::Detach() {
+    device_ = nullptr;
+}
 
 // Reads and writes nothing but the slot and its box in the page, so that workers may share the pages.
 void AtlasFiller::Rasterise(Slot& slot) const {
@@ -206,7 +209,8 @@ void AtlasFiller::FillAll([[maybe_unused]] int threads) {
     work();  // no threads in the browser build
 #else
     {
-        std::size_t workers = std::clamp<std::size_t>(static_cast<std::size_t>(threads), 1, std::max<std::size_t>(order.size(), 1));
+        std::size_t workers =
+            std::clamp<std::size_t>(static_cast<std::size_t>(threads), 1, std::max<std::size_t>(order.size(), 1));
         std::vector<std::jthread> pool;
         for (std::size_t i = 0; i < workers; ++i) pool.emplace_back(work);
     }

@@ -195,7 +195,8 @@ void RenderDevice::UpdatePage(int page, const SDL_Rect& rect, const SDL_Surface*
     const Page& p = pages_[static_cast<std::size_t>(page)];
     if (p.Pixels && p.Pixels != from) {
         for (int y = rect.y; y < rect.y + rect.h; ++y) {
-            std::copy_n(static_cast<const Uint8*>(from->pixels) + y * from->pitch + rect.x * PagePixelBytes, rect.w * PagePixelBytes,
+            std::copy_n(static_cast<const Uint8*>(from->pixels) + y * from->pitch + rect.x * PagePixelBytes,
+                        rect.w * PagePixelBytes,
                         static_cast<Uint8*>(p.Pixels->pixels) + y * p.Pixels->pitch + rect.x * PagePixelBytes);
         }
     }
@@ -222,7 +223,8 @@ void RenderDevice::Upload(std::size_t page) {
     }
     if (int64_t{all.w} * all.h <= UploadSlack * changed) u.Boxes = {all};
     for (const SDL_Rect& box : u.Boxes) {
-        const Uint8* pixels = static_cast<const Uint8*>(u.From->pixels) + box.y * u.From->pitch + box.x * PagePixelBytes;
+        const Uint8* pixels =
+            static_cast<const Uint8*>(u.From->pixels) + box.y * u.From->pitch + box.x * PagePixelBytes;
         if (SDL_UpdateTexture(pages_[page].Texture, &box, pixels, u.From->pitch) != 0)
             Log::Error(std::string("render: cannot update an atlas texture: ") + SDL_GetError());
     }

@@ -17,8 +17,8 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/render/AtlasFiller.h"
 #include "platform/render/AtlasCache.h"
+#include "platform/render/AtlasFiller.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/storage/Fingerprint.h"

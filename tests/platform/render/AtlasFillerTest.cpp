@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "RenderTestAssets.h"
 #include "platform/render/SpriteLibrary.h"
 #include "platform/trace/Trace.h"
-#include "RenderTestAssets.h"
 
 namespace hd {
 namespace {
@@ -60,7 +60,9 @@ protected:
         SpriteLibrary::Clear();
     }
 
-    static Vec2 At(const std::string& name) { return {name == "quad" ? 200.0f : name == "wide" ? 800.0f : 1400.0f, 540}; }
+    static Vec2 At(const std::string& name) {
+        return {name == "quad" ? 200.0f : name == "wide" ? 800.0f : 1400.0f, 540};
+    }
 
     // Each named sprite upright at its place and turned below it.
     void Paint(RenderDevice& device, std::initializer_list<const char*> names) {
