@@ -14,6 +14,7 @@
 #include "enemies/Zombie.h"
 #include "pickups/Coin.h"
 #include "platform/random/Random.h"
+#include "platform/render/SpriteLibrary.h"
 #include "run/PlayerMovementNew.h"
 #include "run/SpawnedObject.h"
 
@@ -50,6 +51,8 @@ AssemblyOptions Assembly() {
 
 BenchWorld::BenchWorld() : GameAssembly(Assembly()) {
     if (PixelsFailed()) throw std::runtime_error(std::string("cannot open a renderer: ") + SDL_GetError());
+    // Whole pages: the replays copy from them, and no measured frame rasterises.
+    SpriteLibrary::FinishRasterising();
     world.LoadSceneNow(0);
     world.Frame(0);
 }

@@ -18,6 +18,7 @@
 #include "app/StopSignals.h"
 #include "platform/input/EventPump.h"
 #include "platform/input/ScriptPlayer.h"
+#include "platform/render/SpriteLibrary.h"
 #include "platform/storage/FileStore.h"
 #include "platform/storage/FolderLock.h"
 #include "platform/trace/Trace.h"
@@ -44,6 +45,10 @@ struct GameApp::Session {
 namespace {
 
 using WallClock = std::chrono::steady_clock;
+
+// After each frame's work a first start rasterises sprites no frame has drawn yet until this much
+// time has passed (checked after each sprite): a 60 Hz frame on one thread has room for it.
+constexpr double SpareRasterSeconds = 0.004;
 
 double SecondsSince(WallClock::time_point t) { return std::chrono::duration<double>(WallClock::now() - t).count(); }
 
@@ -184,6 +189,7 @@ void GameApp::PlayFrame() {
     s.lastFrame = now;
     s.frameMs.push_back(static_cast<float>(SecondsSince(now) * 1000));
     if (s.frameTimes.is_open()) s.frameTimes << s.frameMs.back() << '\n';
+    SpriteLibrary::RasteriseFor(SpareRasterSeconds);
     EmitStatsWhenDue(s.game->world, s.nextStats, s.frameMs);
     if (options_.Frames > 0 && ++s.frames >= options_.Frames) s.game->world.Quit();
     if (StopSignals::Received()) s.game->world.Quit();
@@ -236,6 +242,8 @@ std::string GameApp::Finish() {
         dump << WritePlayerSaveJson(SaveAndLoad::SaL->RecordFromProfile()) << "\n";
         if (!dump.flush()) failure = "cannot write profile dump '" + options_.DumpProfileFile + "'";
     }
+    // The next start reads the cache, which is written with the last sprite.
+    SpriteLibrary::FinishRasterising();
     Trace::Emit("quit");
     return failure.empty() ? FailedOutput() : failure;
 }

@@ -4,7 +4,9 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 
 #include "GameRun.h"
@@ -80,6 +82,22 @@ TEST(ScenarioTest, TheAtlasCacheLivesInTheCacheFolderWhenOneIsGiven) {
     ASSERT_EQ(again.Status, 0) << again.Errors;
     EXPECT_TRUE(std::filesystem::is_regular_file(runner.Dir() / "data" / "sprite-atlas.cache"))
         << "without the option the data folder keeps it";
+}
+
+// A first start quits before its frames' spare time has rasterised every sprite: the rest are
+// made at the quit, so that the next start reads the cache instead of making it again.
+TEST(ScenarioTest, AOneFrameStartLeavesACompleteAtlasCache) {
+    GameRunner runner;
+    const std::filesystem::path cache = runner.Dir() / "data" / "sprite-atlas.cache";
+    GameRun run = runner.Run("", {"--services", "offline", "--frames", "1"});
+    ASSERT_EQ(run.Status, 0) << run.Errors;
+    ASSERT_TRUE(std::filesystem::is_regular_file(cache));
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 30);
+    std::filesystem::last_write_time(cache, old);
+    GameRun again = runner.Run("", {"--services", "offline", "--frames", "1"});
+    ASSERT_EQ(again.Status, 0) << again.Errors;
+    EXPECT_TRUE(again.All("error").empty()) << again.All("error")[0].dump();
+    EXPECT_EQ(std::filesystem::last_write_time(cache), old) << "read as it stood, not made again";
 }
 
 struct BadStart {

@@ -21,6 +21,7 @@
 #include "platform/random/Random.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderDevice.h"
+#include "platform/render/SpriteLibrary.h"
 #include "platform/scene/World.h"
 #include "platform/trace/Trace.h"
 #include "platform/ui/RectTransform.h"
@@ -144,6 +145,7 @@ struct Host {
     bool pausedByTurn = false;
     // While the host itself pauses the run: that pause is the turn's, not the player's.
     bool watchingPause = false;
+    bool cacheSynced = false;
 };
 
 Host& TheHost() {
@@ -166,6 +168,15 @@ void RequestSync() {
         return;
     }
     StartSync();
+}
+
+// The sprites' cache is written once, with the last sprite rasterised in the frames' spare time
+// (never when it was read at the start): then its store is synced, once.
+void SyncCacheOnceWritten() {
+    Host& h = TheHost();
+    if (h.cacheSynced || !SpriteLibrary::CacheWritten()) return;
+    h.cacheSynced = true;
+    hd_web_sync_cache(h.options.CacheDir.c_str());
 }
 
 void PrintTraceLine(const std::string& line) {
@@ -227,8 +238,6 @@ void Launch() {
         Close(h.app->ExitStatus());
         return;
     }
-    // The sprites' cache is written while the game launches, and only then.
-    hd_web_sync_cache(h.options.CacheDir.c_str());
     h.stage = Stage::Playing;
 }
 
@@ -270,15 +279,18 @@ void Frame() {
     case Stage::Loading:
         if (h.storageReady) Launch();
         break;
-    case Stage::Playing:
+    case Stage::Playing: {
         FollowTurn();
-        if (!h.app->Step()) {
+        bool playing = h.app->Step();
+        SyncCacheOnceWritten();
+        if (!playing) {
             h.stage = Stage::Closing;
             RequestSync();
         } else if (!h.syncing && emscripten_get_now() - h.lastSyncMs > PeriodicSyncMs) {
             StartSync();
         }
         break;
+    }
     case Stage::Closing:
         if (!h.syncing) Close(h.app->ExitStatus());
         break;

@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 
 #include "platform/render/DrawRecord.h"
+#include "platform/render/PageFiller.h"
 #include "platform/render/SdlColor.h"
 #include "platform/render/SoftwareBlit.h"
 #include "platform/render/TextCache.h"
@@ -21,6 +23,9 @@ namespace hd {
 namespace {
 
 constexpr double TextIdleSeconds = 3;
+constexpr int PagePixelBytes = 4;  // the atlas pages' ARGB8888
+// How many times the pixels that changed an atlas texture's update may copy, to make it one.
+constexpr int64_t UploadSlack = 2;
 
 double Seconds() { return static_cast<double>(SDL_GetTicks64()) / 1000.0; }
 
@@ -192,6 +197,9 @@ SDL_Texture* RenderDevice::TextureOf(Page& page) {
 }
 
 void RenderDevice::ClearPages() {
+    if (filler_) filler_->Detach();
+    filler_ = nullptr;
+    updates_.clear();
     for (const Page& p : pages_) {
         if (p.Texture) SDL_DestroyTexture(p.Texture);
         SDL_FreeSurface(p.Pixels);
@@ -200,6 +208,55 @@ void RenderDevice::ClearPages() {
     batchTexture_ = nullptr;
     vertices_.clear();
     indices_.clear();
+}
+
+void RenderDevice::UpdatePage(int page, const SDL_Rect& rect, const SDL_Surface* from) {
+    if (page < 0 || page >= static_cast<int>(pages_.size())) return;
+    const Page& p = pages_[static_cast<std::size_t>(page)];
+    if (p.Pixels && p.Pixels != from) {
+        for (int y = rect.y; y < rect.y + rect.h; ++y) {
+            std::copy_n(static_cast<const Uint8*>(from->pixels) + y * from->pitch + rect.x * PagePixelBytes,
+                        rect.w * PagePixelBytes,
+                        static_cast<Uint8*>(p.Pixels->pixels) + y * p.Pixels->pitch + rect.x * PagePixelBytes);
+        }
+    }
+    updates_.resize(pages_.size());
+    PageUpdate& u = updates_[static_cast<std::size_t>(page)];
+    u.From = from;
+    u.Boxes.push_back(rect);
+}
+
+void RenderDevice::UploadPages() {
+    for (std::size_t page = 0; page < updates_.size(); ++page) Upload(page);
+}
+
+// One update of the box around all the changes, unless that box is mostly pixels that did not
+// change (sprites drawn far apart on a page): then one update for each.
+void RenderDevice::Upload(std::size_t page) {
+    PageUpdate& u = updates_[page];
+    // A page with no texture yet has nothing to update: the texture is made from its pixels as they are.
+    if (!pages_[page].Texture) u.Boxes.clear();
+    if (u.Boxes.empty()) return;
+    SDL_Rect all = u.Boxes.front();
+    int64_t changed = 0;
+    for (const SDL_Rect& box : u.Boxes) {
+        SDL_UnionRect(&all, &box, &all);
+        changed += int64_t{box.w} * box.h;
+    }
+    if (int64_t{all.w} * all.h <= UploadSlack * changed) u.Boxes = {all};
+    for (const SDL_Rect& box : u.Boxes) {
+        const Uint8* pixels =
+            static_cast<const Uint8*>(u.From->pixels) + box.y * u.From->pitch + box.x * PagePixelBytes;
+        if (SDL_UpdateTexture(pages_[page].Texture, &box, pixels, u.From->pitch) != 0)
+            Log::Error(std::string("render: cannot update an atlas texture: ") + SDL_GetError());
+    }
+    u.Boxes.clear();
+}
+
+void RenderDevice::Upload(SDL_Texture* texture) {
+    for (std::size_t page = 0; page < updates_.size(); ++page) {
+        if (pages_[page].Texture == texture) Upload(page);
+    }
 }
 
 int RenderDevice::TextRenders() const { return text_ ? text_->Renders() : 0; }
@@ -331,6 +388,7 @@ bool RenderDevice::SoftwareCopy(Page* page, const Vec2 (&corners)[4], const SDL_
     }
     SDL_Texture* texture = TextureOf(*page);
     if (!texture) return true;
+    Upload(texture);
     SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(texture, c.a);
     if (target.Angle == 0 && target.Flip == SDL_FLIP_NONE) {
@@ -422,6 +480,7 @@ void RenderDevice::Flush() {
     if (capture_) {
         Record({.What = DrawRecord::Kind::Geometry, .Texture = batchTexture_, .Vertices = vertices_, .Indices = indices_});
     }
+    Upload(batchTexture_);
     SDL_RenderGeometry(renderer_, batchTexture_, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
                        static_cast<int>(indices_.size()));
     ++stats_.DrawCalls;
@@ -430,6 +489,7 @@ void RenderDevice::Flush() {
 }
 
 void RenderDevice::DrawQuad(const Sprite& sprite, const Vec2 (&corners)[4], ImageArea area, Color tint, bool joined) {
+    if (filler_) filler_->Fill(sprite);
     if (sprite.Page < 0 || sprite.Page >= static_cast<int>(pages_.size())) return;
     Page& page = pages_[static_cast<std::size_t>(sprite.Page)];
     auto u = [&](float f) {
@@ -452,6 +512,7 @@ void RenderDevice::DrawSprite(const Sprite& sprite, Vec2 center, Vec2 size, floa
 }
 
 void RenderDevice::DrawSliced(const Sprite& sprite, Rect rect, Color tint) {
+    if (filler_) filler_->Fill(sprite);  // its size is the rasterised image's
     if (sprite.W <= 0 || sprite.H <= 0) return;
     float w = static_cast<float>(sprite.W), h = static_cast<float>(sprite.H);
     float left = sprite.Border[0], top = sprite.Border[1], right = sprite.Border[2], bottom = sprite.Border[3];

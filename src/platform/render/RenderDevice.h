@@ -1,6 +1,7 @@
 // The window (or an off-screen surface), the logical screen that fills it, and batched drawing.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ struct SDL_Window;
 
 namespace hd {
 
+class PageFiller;
 class TextCache;
 struct DrawRecord;
 
@@ -64,6 +66,15 @@ public:
     int AddPage(SDL_Surface* surface);
     void ClearPages();
     int PageCount() const { return static_cast<int>(pages_.size()); }
+    // Pages handed over before all their sprites were in: `filler` makes a sprite's pixels before
+    // they are first drawn (null: every page is whole). Dropping the pages detaches it.
+    void SetFiller(PageFiller* filler) { filler_ = filler; }
+    // `rect` of page `page` changed in `from`, the surface the page was made from: the device's own
+    // copy follows at once, the texture before it is next drawn from (one update per page for the
+    // changes till then, where they lie together).
+    void UpdatePage(int page, const SDL_Rect& rect, const SDL_Surface* from);
+    // Every pending change to the textures, now.
+    void UploadPages();
 
     void BeginFrame(Color clear);
     void EndFrame();
@@ -120,6 +131,8 @@ private:
     CopyTarget TurnedTarget(const Vec2 (&corners)[4]) const;
     static SDL_Rect SourceRect(const Page& page, const SDL_FPoint* uv);
     void MatchSourceAndTarget(const Page& page, SDL_Rect& src, CopyTarget& target, bool upright) const;
+    void Upload(SDL_Texture* texture);
+    void Upload(std::size_t page);
     // Logical screen units to the output's pixels.
     SDL_Rect OutputPixels(const SDL_FRect& logical) const;
     SDL_Rect OutputClip() const;
@@ -144,6 +157,13 @@ private:
     ScreenShape shape_;
     float scale_ = 1;
     std::vector<Page> pages_;
+    // Changes to a page not yet in its texture, and where they are.
+    struct PageUpdate {
+        const SDL_Surface* From = nullptr;
+        std::vector<SDL_Rect> Boxes;
+    };
+    std::vector<PageUpdate> updates_;  // by page, while a filler is at work
+    PageFiller* filler_ = nullptr;
     std::unique_ptr<TextCache> text_;
 
     SDL_Texture* batchTexture_ = nullptr;

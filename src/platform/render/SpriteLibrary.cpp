@@ -1,12 +1,11 @@
 // Rasterising is the slow part of start-up, so the atlas pages are kept in a cache file, made again
-// only when what they were made from changes; then SVGs are rasterised on a pool of threads
-// straight into the pages. Texture upload stays on the main thread, which owns the renderer.
+// only when what they were made from changes; then the first frame waits only for the sprites it
+// draws, and the rest are rasterised in the frames' spare time (see AtlasFiller).
 #include "platform/render/SpriteLibrary.h"
 
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -14,13 +13,13 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
+#include <tuple>
 #include <vector>
 
-#include "platform/render/Atlas.h"
 #include "platform/render/AtlasCache.h"
+#include "platform/render/AtlasFiller.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/storage/Fingerprint.h"
@@ -41,6 +40,8 @@ struct Library {
     std::deque<AnimationClip> clips;
     std::map<std::string, const AnimationClip*, std::less<>> clipsByName;
     int rasterThreads = 0;
+    std::unique_ptr<AtlasFiller> filler;  // while sprites of the pages are still to be rasterised
+    bool cacheWritten = false;
 };
 
 Library& Lib() {
@@ -118,123 +119,6 @@ void FitToOutput(std::vector<Entry>& entries, float outputScale) {
     }
 }
 
-// The SVG at its raster size (aspect kept) in the pages' format; null with `error` set on failure.
-SDL_Surface* RasteriseOne(const Entry& entry, std::string* error) {
-    SDL_RWops* rw = SDL_RWFromFile(entry.Path.c_str(), "rb");
-    SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, entry.PxW, entry.PxH) : nullptr;
-    if (rw) SDL_RWclose(rw);
-    if (s && s->format->format != AtlasCache::PixelFormat()) {
-        SDL_Surface* converted = SDL_ConvertSurfaceFormat(s, AtlasCache::PixelFormat(), 0);
-        SDL_FreeSurface(s);
-        s = converted;
-    }
-    if (!s && error) *error = SDL_GetError();
-    return s;
-}
-
-// Copies the image into its box with a ring of its own edge pixels around it.
-void Blit(const SDL_Surface* image, SDL_Surface* page, int x, int y, int w, int h) {
-    for (int r = -Padding; r < h + Padding; ++r) {
-        int from = std::clamp(r, 0, h - 1);
-        auto* src = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(image->pixels) + from * image->pitch);
-        auto* dst = reinterpret_cast<Uint32*>(static_cast<Uint8*>(page->pixels) + (y + r) * page->pitch) + x;
-        std::copy(src, src + w, dst);
-        for (int p = 1; p <= Padding; ++p) {
-            dst[-p] = src[0];
-            dst[w - 1 + p] = src[w - 1];
-        }
-    }
-}
-
-// An atlas page being filled, made by the first worker that needs it.
-struct PageBuild {
-    std::once_flag Made;
-    AtlasCache::Page Page;
-    int Height = 0;
-};
-
-struct Raster {
-    bool Ok = false;
-    int W = 0, H = 0;
-    std::string Error;
-};
-
-std::vector<std::size_t> Sorted(std::size_t n, const std::function<bool(std::size_t, std::size_t)>& before) {
-    std::vector<std::size_t> order(n);
-    for (std::size_t i = 0; i < n; ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), before);
-    return order;
-}
-
-// Places every image by its manifest box, which the rasterised image fits in, so that the
-// layout is known before any SVG is read.
-std::vector<AtlasSlot> Layout(const std::vector<Entry>& entries, ShelfPacker& packer) {
-    std::vector<AtlasSlot> slots(entries.size());
-    auto tallerFirst = [&](std::size_t a, std::size_t b) {
-        return entries[a].PxH != entries[b].PxH ? entries[a].PxH > entries[b].PxH : entries[a].PxW > entries[b].PxW;
-    };
-    for (std::size_t i : Sorted(entries.size(), tallerFirst)) {
-        slots[i] = packer.Insert(entries[i].PxW, entries[i].PxH);
-        if (slots[i].Page < 0)
-            Log::Error("sprites: " + entries[i].Meta.Name + " is larger than an atlas page, skipped");
-    }
-    return slots;
-}
-
-void RasteriseInto(const Entry& entry, const AtlasSlot& slot, PageBuild& page, Raster& out) {
-    SDL_Surface* image = RasteriseOne(entry, &out.Error);
-    if (!image) return;
-    std::call_once(page.Made, [&] { page.Page = AtlasCache::NewPage(PageSize, page.Height); });
-    if (page.Page) {
-        out = {true, std::min(image->w, entry.PxW), std::min(image->h, entry.PxH), {}};
-        Blit(image, page.Page.get(), slot.X, slot.Y, out.W, out.H);
-    }
-    SDL_FreeSurface(image);
-}
-
-// Rasterises on `threads` workers straight into the pages (the browser build has no threads:
-// there this thread does it all). A sprite that failed has no page; a page none of whose images
-// was made has no pixels.
-AtlasCache::Contents BuildAtlas(const std::vector<Entry>& entries, [[maybe_unused]] int threads) {
-    ShelfPacker packer(PageSize, Padding);
-    std::vector<AtlasSlot> slots = Layout(entries, packer);
-    std::deque<PageBuild> pages(static_cast<std::size_t>(packer.PageCount()));
-    for (std::size_t p = 0; p < pages.size(); ++p) pages[p].Height = packer.UsedHeight(static_cast<int>(p));
-    std::vector<Raster> rasters(entries.size());
-    // The costliest images first, so that no worker is left with a big one at the end.
-    std::vector<std::size_t> order = Sorted(entries.size(), [&](std::size_t a, std::size_t b) {
-        return entries[a].PxW * entries[a].PxH > entries[b].PxW * entries[b].PxH;
-    });
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t k; (k = next.fetch_add(1)) < order.size();) {
-            std::size_t i = order[k];
-            if (slots[i].Page >= 0) RasteriseInto(entries[i], slots[i], pages[slots[i].Page], rasters[i]);
-        }
-        SDL_TLSCleanup();  // SDL's per-thread error text, which it frees itself only for its own threads
-    };
-#ifdef __EMSCRIPTEN__
-    work();
-#else
-    {
-        std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(threads), entries.size());
-        std::vector<std::jthread> pool;
-        for (std::size_t i = 0; i < workers; ++i) pool.emplace_back(work);
-    }
-#endif
-    AtlasCache::Contents atlas;
-    for (PageBuild& page : pages) atlas.Pages.push_back(std::move(page.Page));
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const Raster& r = rasters[i];
-        if (!r.Ok && slots[i].Page >= 0) {
-            Log::Error("sprites: cannot load " + entries[i].Meta.Name + " (" + entries[i].Path + "): " + r.Error);
-        }
-        atlas.Places.push_back(r.Ok ? AtlasCache::Place{slots[i].Page, slots[i].X, slots[i].Y, r.W, r.H}
-                                    : AtlasCache::Place{-1, 0, 0, 0, 0});
-    }
-    return atlas;
-}
-
 // The bytes of a regular file (a FIFO would hold the start up), in as few calls as it takes: the key
 // reads every SVG at every start, and in the browser each file call goes through the page's script.
 bool ReadWhole(const std::string& path, std::vector<uint8_t>& bytes) {
@@ -280,21 +164,10 @@ uint64_t CacheKey(const std::vector<Entry>& entries) {
     return key.Value();
 }
 
-bool Complete(const AtlasCache::Contents& atlas) {
-    return std::all_of(atlas.Places.begin(), atlas.Places.end(), [](const AtlasCache::Place& p) { return p.Page >= 0; });
-}
-
-// From the cache when it holds these very pages; else rasterised, and kept when every sprite made it
-// (a failure is then logged again at the next start, and a fixed file is picked up).
-AtlasCache::Contents AtlasFor(const std::vector<Entry>& entries, const std::string& cacheFile, int threads) {
-    if (cacheFile.empty()) return BuildAtlas(entries, threads);
-    AtlasCache cache(cacheFile, CacheKey(entries), PageSize);
+std::vector<AtlasCache::Bounds> BoundsOf(const std::vector<Entry>& entries) {
     std::vector<AtlasCache::Bounds> bounds;
     for (const Entry& e : entries) bounds.push_back({e.PxW, e.PxH});
-    if (std::optional<AtlasCache::Contents> kept = cache.Read(bounds)) return std::move(*kept);
-    AtlasCache::Contents made = BuildAtlas(entries, threads);
-    if (Complete(made)) cache.Write(made);
-    return made;
+    return bounds;
 }
 
 // Hands the pages over to the device and the sprites their places; returns which sprites made it.
@@ -318,17 +191,50 @@ std::vector<bool> Upload(std::vector<Entry>& entries, AtlasCache::Contents atlas
     return made;
 }
 
-void AddSprites(std::vector<Entry>& entries, const std::vector<bool>& made) {
+// The library's sprite for each entry, null for those left out.
+std::vector<Sprite*> AddSprites(std::vector<Entry>& entries, const std::vector<bool>& made) {
     Library& lib = Lib();
+    std::vector<Sprite*> added(entries.size(), nullptr);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (!made[i]) continue;
         if (lib.spritesByName.count(entries[i].Meta.Name)) {
             Log::Error("sprites: " + entries[i].Meta.Name + " is listed twice, the first one is kept");
             continue;
         }
-        const Sprite& s = lib.sprites.emplace_back(std::move(entries[i].Meta));
+        Sprite& s = lib.sprites.emplace_back(std::move(entries[i].Meta));
         lib.spritesByName.emplace(s.Name, &s);
+        added[i] = &s;
     }
+    return added;
+}
+
+// No usable cache: the pages go to the device at once, empty, and each sprite is rasterised into
+// its place when it is first drawn or in the frames' spare time.
+void StartFilling(std::vector<Entry>& entries, RenderDevice& device, std::optional<AtlasCache> cache) {
+    std::vector<AtlasFiller::Image> images;
+    for (const Entry& e : entries) images.push_back({e.Meta.Name, e.Path, e.PxW, e.PxH});
+    auto filler = std::make_unique<AtlasFiller>(std::move(images), PageSize, Padding, device, std::move(cache));
+    std::vector<bool> made(entries.size(), false);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        AtlasCache::Place place = filler->PlaceOf(i);
+        made[i] = place.Page >= 0;
+        Sprite& m = entries[i].Meta;
+        std::tie(m.Page, m.X, m.Y, m.W, m.H) = std::tie(place.Page, place.X, place.Y, place.W, place.H);
+    }
+    std::vector<Sprite*> added = AddSprites(entries, made);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (added[i]) filler->Track(i, added[i]);
+    }
+    Lib().filler = std::move(filler);
+}
+
+// A filler whose last image is in has written the cache, if it could, and is done with.
+bool Settled() {
+    Library& lib = Lib();
+    if (!lib.filler || !lib.filler->Done()) return !lib.filler;
+    lib.cacheWritten = lib.filler->CacheWritten();
+    lib.filler.reset();
+    return true;
 }
 
 void AddClips(const json& manifest) {
@@ -371,9 +277,14 @@ bool SpriteLibrary::Load(const std::string& manifestPath, RenderDevice* device, 
     if (device) {
         device->ClearPages();
         FitToOutput(entries, device->OutputScale());
-        int threads =
-            Lib().rasterThreads > 0 ? Lib().rasterThreads : static_cast<int>(std::thread::hardware_concurrency());
-        AddSprites(entries, Upload(entries, AtlasFor(entries, cacheFile, std::max(1, threads)), *device));
+        std::optional<AtlasCache> cache;
+        if (!cacheFile.empty()) cache.emplace(cacheFile, CacheKey(entries), PageSize);
+        std::optional<AtlasCache::Contents> kept = cache ? cache->Read(BoundsOf(entries)) : std::nullopt;
+        if (kept) {
+            AddSprites(entries, Upload(entries, std::move(*kept), *device));
+        } else {
+            StartFilling(entries, *device, std::move(cache));
+        }
     } else {
         AddSprites(entries, std::vector<bool>(entries.size(), true));
     }
@@ -395,6 +306,8 @@ const nlohmann::json& SpriteLibrary::Manifest() { return Lib().manifest; }
 
 void SpriteLibrary::Clear() {
     Library& lib = Lib();
+    lib.filler.reset();
+    lib.cacheWritten = false;
     lib.manifest = json::object();
     lib.spritesByName.clear();
     lib.sprites.clear();
@@ -405,5 +318,20 @@ void SpriteLibrary::Clear() {
 int SpriteLibrary::SpriteCount() { return static_cast<int>(Lib().sprites.size()); }
 
 void SpriteLibrary::SetRasterThreads(int threads) { Lib().rasterThreads = std::max(0, threads); }
+
+bool SpriteLibrary::RasteriseFor(double seconds) {
+    if (Lib().filler) Lib().filler->FillFor(seconds);
+    return Settled();
+}
+
+void SpriteLibrary::FinishRasterising() {
+    Library& lib = Lib();
+    if (!lib.filler) return;
+    int threads = lib.rasterThreads > 0 ? lib.rasterThreads : static_cast<int>(std::thread::hardware_concurrency());
+    lib.filler->FillAll(std::max(1, threads));
+    Settled();
+}
+
+bool SpriteLibrary::CacheWritten() { return Lib().cacheWritten; }
 
 }  // namespace hd

@@ -3,6 +3,7 @@ target_sources(platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Animator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Atlas.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AtlasCache.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AtlasFiller.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Camera.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RenderDevice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Renderer.cpp

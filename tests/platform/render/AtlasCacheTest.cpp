@@ -55,7 +55,8 @@ protected:
         SpriteLibrary::Clear();
     }
 
-    // The frame drawn with every sprite, loaded with the cache or without it.
+    // The frame drawn with every sprite, loaded with the cache or without it, and then the rest of
+    // the sprites rasterised, as at the end of a run.
     std::vector<uint8_t> Frame(bool withCache, int width = 960, int height = 540) {
         RenderDevice device;
         EXPECT_TRUE(device.Open({.Headless = true, .Width = width, .Height = height}));
@@ -71,6 +72,7 @@ protected:
             x += 600;
         }
         device.EndFrame();
+        SpriteLibrary::FinishRasterising();
         const SDL_Surface* s = device.HeadlessSurface();
         const auto* pixels = static_cast<const uint8_t*>(s->pixels);
         return {pixels, pixels + static_cast<std::ptrdiff_t>(s->pitch) * s->h};
