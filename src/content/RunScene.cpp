@@ -22,12 +22,15 @@
 #include "profile/SavingText.h"
 #include "run/AbilityButtonLook.h"
 #include "run/DeathFeedback.h"
+#include "run/DuskSprite.h"
 #include "run/DuskTint.h"
 #include "run/FirstRunHints.h"
 #include "run/PlayerMovementNew.h"
 
 namespace hd {
 namespace {
+
+constexpr const char* GroundTile = "ground_tile";
 
 // Two digits by format: a literal prefixed to a string trips GCC 12's -Wrestrict at -O3.
 std::string Pad(int i) {
@@ -51,10 +54,13 @@ void BuildGround(World& world, ViewPlayer& view) {
         float y = (static_cast<float>(i / 3) - 0.5f) * ContentLibrary::SegmentCellHeight;
         segment.Trans().SetPosition({x, y, 0});
         SpriteRenderer& ground = segment.Add<SpriteRenderer>();
-        ground.SetSprite(SpriteNamed("ground_tile"));
+        ground.SetSprite(SpriteNamed(GroundTile));
         ground.Order = DrawOrder::Ground;
         // Drawn larger than its cell with a texture whose period is the cell, so overlaps are seamless.
         ground.TiledSize = {ContentLibrary::SegmentDrawWidth, ContentLibrary::SegmentDrawHeight};
+        DuskSprite& lit = segment.Add<DuskSprite>();
+        lit.OwnSprite = Ref<SpriteRenderer>(ground);
+        lit.Lights = DuskLights(GroundTile);
         view.GrassSegments[static_cast<std::size_t>(i)] = Ref<Transform>(segment.Trans());
     }
 }
@@ -217,10 +223,11 @@ void BuildDeathScreen(World& world, SceneObject& canvas, PlayerMovementNew& p) {
 void BuildDusk(World& world, const ViewPlayer& view, PlayerMovementNew& p) {
     DuskTint& dusk = world.Create("Dusk").Add<DuskTint>();
     dusk.Run = Ref<PlayerMovementNew>(p);
+    dusk.Steps = static_cast<int>(DuskLights(GroundTile).size());
+    // The ground was made before the light, which its tiles join now.
     for (const Ref<Transform>& segment : view.GrassSegments) {
-        dusk.Ground.emplace_back(segment->Object().Get<SpriteRenderer>());
+        if (DuskSprite* tile = segment->Object().Get<DuskSprite>()) dusk.Join(*tile);
     }
-    dusk.Lights = DuskLights("ground_tile");
 }
 
 FirstRunHints::Hint MakeHint(World& world, SceneObject& parent, const char* name, Vec2 anchor, Vec2 pos, Vec2 size,

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "platform/render/SpriteRenderer.h"
 #include "run/DuskSprite.h"
 #include "run/PlayerMovementNew.h"
 
@@ -30,18 +29,13 @@ void DuskTint::Created() {
 }
 
 void DuskTint::FrameUpdate() {
-    if (!Run || !Run->Running() || Lights.empty()) return;
-    int step = Step(Run->SurvivalTime(), static_cast<int>(Lights.size()));
+    if (!Run || !Run->Running() || Steps < 2) return;
+    int step = Step(Run->SurvivalTime(), Steps);
     if (step != shown_) Show(step);
 }
 
 void DuskTint::Show(int step) {
     shown_ = step;
-    if (const Sprite* light = Lights[static_cast<std::size_t>(step)]) {
-        for (const Ref<SpriteRenderer>& ground : Ground) {
-            if (ground) ground->SetSprite(light);
-        }
-    }
     for (const Ref<DuskSprite>& sprite : field_) {
         if (DuskSprite* s = sprite.Get()) s->Show(step);
     }

@@ -1,8 +1,8 @@
 // The light of the run: plain daylight at the start, then late afternoon, sunset, twilight and
-// dusk over the first minutes survived. The ground's tile is swapped for a relit copy at each
-// step, which costs nothing to draw (a tint or an overlay over the whole screen would); what lies
-// on the ground is swapped for its own relit copies with it (DuskSprite). The characters and
-// coins keep their colours and stand out the more as the light falls.
+// dusk over the first minutes survived. The ground's tiles and what lies on the ground are swapped
+// for their own relit copies at each step (DuskSprite), which costs nothing to draw (a tint or an
+// overlay over the whole screen would). The characters and coins keep their colours and stand out
+// the more as the light falls.
 #pragma once
 
 #include <cstddef>
@@ -12,10 +12,8 @@
 
 namespace hd {
 
-struct Sprite;
 class DuskSprite;
 class PlayerMovementNew;
-class SpriteRenderer;
 
 class DuskTint : public ComponentBase<DuskTint> {
 public:
@@ -25,9 +23,9 @@ public:
     static Ref<DuskTint> Current;
 
     Ref<PlayerMovementNew> Run;
-    std::vector<Ref<SpriteRenderer>> Ground;
-    // Daylight first, dusk last.
-    std::vector<const Sprite*> Lights;
+    // How many lights the run goes through, daylight first: the ground's, whose relit copies all
+    // the field's sprites follow.
+    int Steps = 0;
 
     void Created() override;
     void FrameUpdate() override;
