@@ -15,7 +15,6 @@
 #include <memory>
 #include <optional>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 #include "platform/render/AtlasCache.h"
@@ -170,6 +169,15 @@ std::vector<AtlasCache::Bounds> BoundsOf(const std::vector<Entry>& entries) {
     return bounds;
 }
 
+// The sprite's place: its box on the device's page `page`.
+void PutAt(Sprite& m, int page, const AtlasCache::Place& place) {
+    m.Page = page;
+    m.X = place.X;
+    m.Y = place.Y;
+    m.W = place.W;
+    m.H = place.H;
+}
+
 // Hands the pages over to the device and the sprites their places; returns which sprites made it.
 std::vector<bool> Upload(std::vector<Entry>& entries, AtlasCache::Contents atlas, RenderDevice& device) {
     std::vector<int> pageIds;
@@ -180,13 +188,7 @@ std::vector<bool> Upload(std::vector<Entry>& entries, AtlasCache::Contents atlas
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const AtlasCache::Place& place = atlas.Places[i];
         made[i] = place.Page >= 0 && pageIds[static_cast<std::size_t>(place.Page)] >= 0;
-        if (!made[i]) continue;
-        Sprite& m = entries[i].Meta;
-        m.Page = pageIds[static_cast<std::size_t>(place.Page)];
-        m.X = place.X;
-        m.Y = place.Y;
-        m.W = place.W;
-        m.H = place.H;
+        if (made[i]) PutAt(entries[i].Meta, pageIds[static_cast<std::size_t>(place.Page)], place);
     }
     return made;
 }
@@ -218,8 +220,7 @@ void StartFilling(std::vector<Entry>& entries, RenderDevice& device, std::option
     for (std::size_t i = 0; i < entries.size(); ++i) {
         AtlasCache::Place place = filler->PlaceOf(i);
         made[i] = place.Page >= 0;
-        Sprite& m = entries[i].Meta;
-        std::tie(m.Page, m.X, m.Y, m.W, m.H) = std::tie(place.Page, place.X, place.Y, place.W, place.H);
+        PutAt(entries[i].Meta, place.Page, place);
     }
     std::vector<Sprite*> added = AddSprites(entries, made);
     for (std::size_t i = 0; i < entries.size(); ++i) {
