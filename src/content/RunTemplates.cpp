@@ -94,8 +94,8 @@ std::unique_ptr<Template> MakePickupText() {
 std::unique_ptr<Template> MakeCoin(const Template& pickupText) {
     auto t = std::make_unique<Template>("Coin");
     SceneObject& root = t->Root();
-    // The plain coin is bronze; silver and gold tints replace it as the run goes on.
-    SpriteRenderer& sprite = AddSprite(root, "coin", DrawOrder::Coin, {0.93f, 0.62f, 0.36f, 1});
+    // The plain coin is bronze; the silver and gold looks replace it as the run goes on.
+    SpriteRenderer& sprite = AddSprite(root, "coin", DrawOrder::Coin);
     SceneObject& gleam = t->Create("Gleam");
     AddSprite(gleam, "coin_gleam", DrawOrder::Gleam);
     gleam.SetActive(false);

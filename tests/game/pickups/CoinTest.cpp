@@ -37,22 +37,21 @@ void RunTimeNextFrame(QuietRun& q, float seconds) {
     q.run->StartTime = static_cast<float>(Clock::Now() + Step) - seconds;
 }
 
-TEST(CoinTest, ValueAndTintByRunTime) {
+TEST(CoinTest, ValueAndLookByRunTime) {
     struct Case {
         float runTime;
         int value;
-        int tint;  // 0 as authored, 1 silver, 2 gold
+        const char* look;
     };
-    for (Case c : {Case{59.984375f, 1, 0}, Case{60, 2, 1}, Case{119.984375f, 2, 1}, Case{120, 3, 2}}) {
+    for (Case c : {Case{59.984375f, 1, "coin"}, Case{60, 2, "coin_silver"}, Case{119.984375f, 2, "coin_silver"},
+                   Case{120, 3, "coin_gold"}}) {
         QuietRun q(0, {}, Step);
         RunTimeNextFrame(q, c.runTime);
         Coin& coin = PlaceCoin(q, {0, 5});
-        Color authored = coin.OwnSprite->Tint;
         q.t.Frames(1);
         ASSERT_EQ(q.run->SurvivalTime(), c.runTime);
         EXPECT_EQ(coin.Value, c.value) << c.runTime;
-        Color tints[] = {authored, coin.Silver, coin.Gold};
-        EXPECT_EQ(coin.OwnSprite->Tint, tints[c.tint]) << c.runTime;
+        EXPECT_EQ(coin.OwnSprite->Sprite->Name, c.look) << c.runTime;
     }
 }
 
