@@ -203,7 +203,7 @@ void BuildDeathScreen(World& world, SceneObject& canvas, PlayerMovementNew& p) {
     p.RestartButton = Ref<Button>(make("Restart", "Restart", {-230, -180}, {420, 120}, &PlayerMovementNew::Restart));
     p.MenuButton = Ref<Button>(make("Menu", "Menu", {230, -180}, {420, 120}, &PlayerMovementNew::LoadMenu));
     p.LeaderboardsButton =
-        Ref<Button>(make("Leaderboards", "Leaderboard", {0, -330}, {560, 110}, &PlayerMovementNew::ShowLeaderboards));
+        Ref<Button>(make("Leaderboards", "Leaderboard", {0, -330}, {560, 120}, &PlayerMovementNew::ShowLeaderboards));
     p.FreeReviveButton = Ref<SceneObject>(p.FRbutton->Object());
     p.PauseButton = Ref<SceneObject>(p.ResumeButton->Object());
     p.LeaderboardsButtonGO = Ref<SceneObject>(p.LeaderboardsButton->Object());
