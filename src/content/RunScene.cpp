@@ -3,7 +3,6 @@
 #include <string>
 
 #include "content/ContentLibrary.h"
-#include "platform/ui/UiBuild.h"
 #include "pickups/DirtSpawner.h"
 #include "pickups/ViewPlayer.h"
 #include "platform/audio/AudioLibrary.h"
@@ -18,10 +17,12 @@
 #include "platform/ui/PanelShade.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiBuild.h"
 #include "profile/SaveAndLoad.h"
 #include "profile/SavingText.h"
 #include "run/AbilityButtonLook.h"
 #include "run/DeathFeedback.h"
+#include "run/DeathScreenText.h"
 #include "run/DuskSprite.h"
 #include "run/DuskTint.h"
 #include "run/FirstRunHints.h"
@@ -266,11 +267,19 @@ void BuildDeathFeedback(World& world, SceneObject& canvas, SceneObject& player, 
     SceneObject& line = FullWidget(world, newBest, "Text");
     AddText(line, "<b>New best!</b>", 36, Palette::Ink);
 
+    // Its top-left corner, across from "New best!": the second death's red brackets hold the
+    // first life's time and coins.
+    SceneObject& note = Widget(world, *p.DeathStats, "First Life Note", {0, 1}, {170, -4}, {300, 56});
+    AddImage(note, "panel", true, Palette::Shade).RaycastTarget = false;
+    SceneObject& noteLine = FullWidget(world, note, "Text");
+    AddText(noteLine, FirstLifeNoteText(), 28, Palette::Cream);
+
     DeathFeedback& feedback = world.Create("Death Feedback").Add<DeathFeedback>();
     feedback.Run = Ref<PlayerMovementNew>(p);
     feedback.Flash = Ref<Image>(white);
     feedback.Impact = Ref<SpriteRenderer>(burst);
     feedback.NewBest = Ref<SceneObject>(newBest);
+    feedback.FirstLifeNote = Ref<SceneObject>(note);
     feedback.DeathSound = AudioLibrary::Find("death");
 }
 

@@ -16,6 +16,7 @@ void DeathFeedback::BeforeFirstFrame() {
     if (Flash) Flash->Object().SetActive(false);
     if (Impact) Impact->Object().SetActive(false);
     if (NewBest) NewBest->SetActive(false);
+    if (FirstLifeNote) FirstLifeNote->SetActive(false);
 }
 
 void DeathFeedback::FrameUpdate() {
@@ -29,6 +30,7 @@ void DeathFeedback::Struck() {
     // The death has already raised the profile's best if the run beat it. A first run has no
     // time to beat: its best is simply its own.
     if (NewBest) NewBest->SetActive(bestAtStart_ > 0 && SaveAndLoad::SaL->BestTime > bestAtStart_);
+    if (FirstLifeNote) FirstLifeNote->SetActive(Run->Revived);
     if (SaveAndLoad::SaL->PlaySound && Run->SoundEffects && DeathSound) Run->SoundEffects->PlayOneShot(DeathSound);
     StartSequence(Fading());
 }

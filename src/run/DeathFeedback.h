@@ -1,5 +1,6 @@
 // The moment a life ends: a flash over the screen, a burst on the character, a thud, and a
-// "New best!" line on the death panel when the run beat the time the profile held at its start.
+// "New best!" line on the death panel when the run beat the time the profile held at its start;
+// after a revive, a note on what the red brackets of the second death's lines hold.
 #pragma once
 
 #include "platform/scene/Ref.h"
@@ -21,6 +22,7 @@ public:
     Ref<Image> Flash;
     Ref<SpriteRenderer> Impact;
     Ref<SceneObject> NewBest;
+    Ref<SceneObject> FirstLifeNote;
     const AudioClip* DeathSound = nullptr;
 
     void BeforeFirstFrame() override;

@@ -12,6 +12,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "profile/SaveAndLoad.h"
+#include "run/DeathScreenText.h"
 #include "run/DuskTint.h"
 #include "run/PlayerMovementNew.h"
 #include "support/TestWorld.h"
@@ -103,6 +104,22 @@ TEST_P(NewBestTest, TheLineShowsOnlyWhenTheRunBeatThePreviousBest) {
 INSTANTIATE_TEST_SUITE_P(Cases, NewBestTest,
                          ::testing::Values(BestCase{20, 30, true}, BestCase{30, 20, false}, BestCase{30, 30, false},
                                            BestCase{0, 15, false}));
+
+// The second death's lines put the first life's share in red parentheses; a note says so.
+TEST(FirstLifeNoteTest, ShownOnTheSecondDeathOnly) {
+    TestWorld t;
+    t.StartMenu();
+    PlayerMovementNew& run = t.StartRun();
+    run.Death();
+    t.RunFor(1.1);
+    EXPECT_FALSE(Shown(t, "Canvas/DeathStats/First Life Note"));
+    t.Press("Canvas/DeathButtons/FreeRevive");
+    t.RunFor(1.1);
+    run.Death();
+    t.Frames(1);
+    EXPECT_TRUE(Shown(t, "Canvas/DeathStats/First Life Note"));
+    EXPECT_EQ(t.world.Find("Canvas/DeathStats/First Life Note/Text")->Get<Text>()->Value(), FirstLifeNoteText());
+}
 
 TEST(DuskTintTest, DaylightAtTheStartThenEvenStepsToDuskWhereItStays) {
     constexpr int Steps = 5;
