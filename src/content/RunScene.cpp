@@ -263,9 +263,10 @@ void BuildDeathFeedback(World& world, SceneObject& canvas, SceneObject& player, 
     white.RaycastTarget = false;
     // On the panel's top-right corner, clear of the centred lines however long they grow.
     SceneObject& newBest = Widget(world, *p.DeathStats, "New Best", {1, 1}, {-120, -4}, {220, 64});
-    AddImage(newBest, "button_normal", true).RaycastTarget = false;
+    Image& plate = AddImage(newBest, "button_normal", true);
+    plate.RaycastTarget = false;
     SceneObject& line = FullWidget(world, newBest, "Text");
-    AddText(line, "<b>New best!</b>", 36, Palette::Ink);
+    Text& best = AddText(line, "<b>New best!</b>", 36, Palette::Ink);
 
     // Its top-left corner, across from "New best!": the second death's red brackets hold the
     // first life's time and coins.
@@ -279,6 +280,9 @@ void BuildDeathFeedback(World& world, SceneObject& canvas, SceneObject& player, 
     feedback.Flash = Ref<Image>(white);
     feedback.Impact = Ref<SpriteRenderer>(burst);
     feedback.NewBest = Ref<SceneObject>(newBest);
+    feedback.NewBestPlate = Ref<Image>(plate);
+    feedback.NewBestText = Ref<Text>(best);
+    feedback.NewBestSound = AudioLibrary::Find("new_best");
     feedback.FirstLifeNote = Ref<SceneObject>(note);
     feedback.DeathSound = AudioLibrary::Find("death");
 }

@@ -67,6 +67,9 @@ std::unique_ptr<Template> MakePickupText() {
     constexpr float Outline = 6;
     RectTransform& rect = root.Add<RectTransform>();
     rect.SizeDelta = {300, 130};
+    // Placed at the canvas' middle, where the character stands: the pivot below the label puts it
+    // just above the character's head, so it rises clear of the character rather than over it.
+    rect.Pivot = {0.5f, -0.45f};
     Text& text = AddText(root, "+1", FontSize, Palette::Gold);
     CoinPickupText& pickup = root.Add<CoinPickupText>();
     pickup.OwnTrans = Ref<RectTransform>(rect);

@@ -7,6 +7,7 @@
 #include "game/run/QuietRun.h"
 #include "pickups/Coin.h"
 #include "pickups/CoinPickupText.h"
+#include "platform/render/Camera.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/SpriteRenderer.h"
@@ -77,6 +78,24 @@ TEST(CoinTest, CollectedFromExactly028AndRemovedFromExactly11) {
             EXPECT_EQ(q.run->CoinText->Value(), "1");
         }
     }
+}
+
+// The "+N" starts above the character, clear of its sprite, and rises from there.
+TEST(CoinTest, ThePickupTextRisesFromAboveTheCharacter) {
+    QuietRun q;
+    PlaceCoin(q, {0.1f, 0});
+    q.t.Frames(1);
+    std::vector<CoinPickupText*> texts = PickupTexts(q);
+    ASSERT_EQ(texts.size(), 1u);
+    const Camera& camera = *Camera::Main();
+    Vec2 character = camera.WorldToScreen(q.run->VarTransform->Position());
+    float head = q.run->OwnSprite->Sprite->Size.y / 2 * camera.PixelsPerUnit();
+    Rect label = texts[0]->OwnTrans->WorldRect();
+    EXPECT_GE(label.y, character.y + head) << "the label's foot is above the character's head";
+    EXPECT_NEAR(label.Center().x, character.x, 1);
+    float start = label.y;
+    q.t.RunFor(0.2);
+    EXPECT_GT(texts[0]->OwnTrans->WorldRect().y, start);
 }
 
 TEST(CoinTest, PickupChargesByOneUpToTenAndLeavesAFullBarAlone) {

@@ -2,6 +2,7 @@
 // and the light of the dusk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "game/run/QuietRun.h"
@@ -12,6 +13,8 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "profile/SaveAndLoad.h"
+#include "platform/audio/AudioDevice.h"
+#include "run/DeathFeedback.h"
 #include "run/DeathScreenText.h"
 #include "run/DuskTint.h"
 #include "run/PlayerMovementNew.h"
@@ -84,7 +87,14 @@ struct BestCase {
 
 class NewBestTest : public ::testing::TestWithParam<BestCase> {};
 
-TEST_P(NewBestTest, TheLineShowsOnlyWhenTheRunBeatThePreviousBest) {
+std::size_t Plays(const TestWorld& t, const std::string& clip) {
+    const auto& log = t.audio.Log();
+    return static_cast<std::size_t>(
+        std::count_if(log.begin(), log.end(), [&](const AudioDevice::PlayRecord& r) { return r.Clip == clip; }));
+}
+
+// A first run has no time to beat: any time is its best.
+TEST_P(NewBestTest, TheTagPopsInWithAFanfareWhenTheRunBeatTheStoredBest) {
     const BestCase& c = GetParam();
     TestWorld t;
     t.world.GameClock().SetFixedStep(0.25);
@@ -96,14 +106,39 @@ TEST_P(NewBestTest, TheLineShowsOnlyWhenTheRunBeatThePreviousBest) {
     run.Death();
     t.Frames(1);
     EXPECT_TRUE(Shown(t, "Canvas/Death Flash")) << "the flash comes with the death";
-    EXPECT_EQ(Shown(t, "Canvas/DeathStats/New Best"), c.newBest);
+    EXPECT_FALSE(Shown(t, "Canvas/DeathStats/New Best")) << "the tag waits for the flash";
     t.RunFor(1);
     EXPECT_FALSE(Shown(t, "Canvas/Death Flash")) << "and is gone within the second";
+    EXPECT_EQ(Shown(t, "Canvas/DeathStats/New Best"), c.newBest);
+    EXPECT_EQ(Plays(t, "new_best"), c.newBest ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NewBestTest,
                          ::testing::Values(BestCase{20, 30, true}, BestCase{30, 20, false}, BestCase{30, 30, false},
-                                           BestCase{0, 15, false}));
+                                           BestCase{0, 15, true}));
+
+// The tag drops into its place from above and fades in; the fanfare follows the sound option.
+TEST(NewBestTest, TheTagDropsIntoPlaceAndTheFanfareFollowsTheSoundOption) {
+    for (bool sound : {true, false}) {
+        TestWorld t;
+        t.StartMenu();
+        t.Profile().PlaySound = sound;
+        PlayerMovementNew& run = t.StartRun();
+        Transform& tag = t.world.Find("Canvas/DeathStats/New Best")->Trans();
+        const Vec3 rest = tag.LocalPosition();
+        run.StartTime = static_cast<float>(Clock::Now()) - 10;
+        run.Death();
+        t.RunFor(DeathFeedback::NewBestDelay + 0.05);
+        ASSERT_TRUE(Shown(t, "Canvas/DeathStats/New Best"));
+        EXPECT_GT(tag.LocalPosition().y, rest.y + 1) << "still above its place";
+        const Text& label = *t.world.Find("Canvas/DeathStats/New Best/Text")->Get<Text>();
+        EXPECT_LT(label.Colour.a, 1) << "fading in";
+        t.RunFor(DeathFeedback::NewBestPopSeconds);
+        EXPECT_EQ(tag.LocalPosition(), rest);
+        EXPECT_EQ(label.Colour.a, 1);
+        EXPECT_EQ(Plays(t, "new_best"), sound ? 1u : 0u) << (sound ? "sound on" : "sound off");
+    }
+}
 
 // The second death's lines put the first life's share in red parentheses; a note says so.
 TEST(FirstLifeNoteTest, ShownOnTheSecondDeathOnly) {
