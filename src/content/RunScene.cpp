@@ -171,7 +171,8 @@ void BuildHud(World& world, SceneObject& canvas, PlayerMovementNew& p) {
     SceneObject& iconObject = Widget(world, button, "Icon", {0.5f, 0.5f}, {0, 0}, {140, 140});
     p.AbilityIcon = Ref<Image>(AddImage(iconObject, "icon_sprint"));
     SceneObject& frame = Widget(world, button, "Bar Frame", {0.5f, 0}, {0, -40}, {200, 28});
-    AddImage(frame, "ability_bar_frame");
+    look.BarFrame = Ref<Image>(AddImage(frame, "ability_bar_frame"));
+    look.EmptySound = AudioLibrary::Find("ability_empty");
     SceneObject& bar = Widget(world, frame, "Bar", {0, 0.5f}, {0, 0}, {200, 28}, {0, 0.5f});
     AddImage(bar, "ability_bar_fill");
     bar.Trans().SetLocalScale(Vec3{0, 1, 1});
@@ -249,8 +250,8 @@ void BuildFirstRunHints(World& world, SceneObject& canvas, PlayerMovementNew& p)
     controller.Run = Ref<PlayerMovementNew>(p);
     // The move hint is put above the joystick when the run starts; this place is for touch steering.
     controller.Move = MakeHint(world, hints, "Move", {0.5f, 0}, {0, 300}, {720, 100}, "drag to move");
-    controller.Ability =
-        MakeHint(world, hints, "Ability", {1, 0}, {-380, 520}, {620, 100}, "coins charge your ability");
+    // Beside the ability button, towards the middle: the right edge is where zombies walk in.
+    controller.Ability = MakeHint(world, hints, "Ability", {1, 0}, {-740, 280}, {700, 140}, "");
 }
 
 void BuildDeathFeedback(World& world, SceneObject& canvas, SceneObject& player, PlayerMovementNew& p) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/run/QuietRun.h"
+#include "platform/audio/AudioDevice.h"
 #include "platform/render/SpriteLibrary.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/scene/World.h"
@@ -13,10 +14,11 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "profile/SaveAndLoad.h"
-#include "platform/audio/AudioDevice.h"
+#include "run/AbilityButtonLook.h"
 #include "run/DeathFeedback.h"
 #include "run/DeathScreenText.h"
 #include "run/DuskTint.h"
+#include "run/FirstRunHints.h"
 #include "run/PlayerMovementNew.h"
 #include "support/TestWorld.h"
 
@@ -29,13 +31,22 @@ bool Shown(TestWorld& t, const std::string& path) {
     return o && o->ActiveInHierarchy();
 }
 
-std::string MoveHint(TestWorld& t) { return t.world.Find("Canvas/FirstRunHints/Move/Text")->Get<Text>()->Value(); }
+std::size_t Plays(const TestWorld& t, const std::string& clip) {
+    const auto& log = t.audio.Log();
+    return static_cast<std::size_t>(
+        std::count_if(log.begin(), log.end(), [&](const AudioDevice::PlayRecord& r) { return r.Clip == clip; }));
+}
+
+std::string HintText(TestWorld& t, const std::string& hint) {
+    return t.world.Find("Canvas/FirstRunHints/" + hint + "/Text")->Get<Text>()->Value();
+}
 
 struct HintCase {
     float best;
     bool joystick;
     bool shown;
     const char* moveText;
+    const char* abilityText;
 };
 
 class FirstRunHintsTest : public ::testing::TestWithParam<HintCase> {};
@@ -51,7 +62,8 @@ TEST_P(FirstRunHintsTest, ShownOnANewProfileOnlyAndGoneAfterAFewSeconds) {
     EXPECT_EQ(Shown(t, "Canvas/FirstRunHints/Move"), c.shown);
     EXPECT_EQ(Shown(t, "Canvas/FirstRunHints/Ability"), c.shown);
     if (c.shown) {
-        EXPECT_EQ(MoveHint(t), c.moveText);
+        EXPECT_EQ(HintText(t, "Move"), c.moveText);
+        EXPECT_EQ(HintText(t, "Ability"), c.abilityText);
     }
     t.RunFor(9);
     EXPECT_FALSE(Shown(t, "Canvas/FirstRunHints/Move")) << "the move hint fades after a few seconds";
@@ -59,9 +71,37 @@ TEST_P(FirstRunHintsTest, ShownOnANewProfileOnlyAndGoneAfterAFewSeconds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, FirstRunHintsTest,
-                         ::testing::Values(HintCase{0, true, true, "drag to move"},
-                                           HintCase{0, false, true, "touch where you want to go"},
-                                           HintCase{12.5f, true, false, ""}, HintCase{0.1f, false, false, ""}));
+                         ::testing::Values(HintCase{0, true, true, "drag to move",
+                                                    "coins charge your ability:\nhold the button to use it"},
+                                           HintCase{0, false, true, "touch where you want to go",
+                                                    "coins charge your ability:\na second finger uses it"},
+                                           HintCase{12.5f, true, false, "", ""}, HintCase{0.1f, false, false, "", ""}));
+
+// The hints keep out of the panels' way and count their time only while seen; the ability's sits
+// beside its button, towards the middle, and leaves the right edge to the zombies walking in.
+TEST(FirstRunHintsTest, HiddenUnderThePauseAndDeathPanelsAndClearOfTheRightEdge) {
+    TestWorld t;
+    t.StartMenu();
+    PlayerMovementNew& run = t.StartRun();
+    t.Frames(2);
+    Rect hint = t.world.Find("Canvas/FirstRunHints/Ability")->Get<RectTransform>()->WorldRect();
+    Rect button = run.AbilityButton->Object().Get<RectTransform>()->WorldRect();
+    EXPECT_LE(hint.x + hint.w, button.x) << "left of the ability button";
+    t.world.GetInput().KeyDown(Key::Back);
+    t.Frames(1);
+    t.world.GetInput().KeyUp(Key::Back);
+    ASSERT_TRUE(run.Paused);
+    EXPECT_FALSE(Shown(t, "Canvas/FirstRunHints/Move")) << "hidden in the pausing frame";
+    EXPECT_FALSE(Shown(t, "Canvas/FirstRunHints/Ability"));
+    t.RunFor(FirstRunHints::AbilitySeconds);
+    t.Press("Canvas/DeathButtons/Resume");
+    EXPECT_TRUE(Shown(t, "Canvas/FirstRunHints/Move")) << "the time paused does not count";
+    EXPECT_TRUE(Shown(t, "Canvas/FirstRunHints/Ability"));
+    run.Death();
+    t.Frames(1);
+    EXPECT_FALSE(Shown(t, "Canvas/FirstRunHints/Move"));
+    EXPECT_FALSE(Shown(t, "Canvas/FirstRunHints/Ability"));
+}
 
 TEST(FirstRunHintsTest, TheMoveHintFadesOnTheFirstStep) {
     TestWorld t;
@@ -79,6 +119,41 @@ TEST(FirstRunHintsTest, TheMoveHintFadesOnTheFirstStep) {
     EXPECT_TRUE(Shown(t, "Canvas/FirstRunHints/Ability")) << "the ability hint waits for its own use";
 }
 
+// A press on an empty bar gets an answer: the bar's frame blinks and, where sound is on, a dull
+// knock plays; once per hold, again at the next press; a charged bar starts the use instead.
+TEST(EmptyBarTest, APressOnAnEmptyBarBlinksTheFrameAndKnocks) {
+    for (bool sound : {true, false}) {
+        QuietRun q;
+        q.t.Profile().PlaySound = sound;
+        const Image& frame = *q.t.world.Find("Canvas/AbilityButton/Bar Frame")->Get<Image>();
+        auto blinking = [&] { return frame.Colour.g < 0.9f; };
+        q.Hold(true);
+        q.t.Frames(1);
+        EXPECT_TRUE(blinking()) << "in the frame of the press";
+        EXPECT_FALSE(q.run->UsingAbility);
+        q.t.RunFor(1);
+        EXPECT_FALSE(blinking()) << "two blinks, then plain";
+        EXPECT_EQ(Plays(q.t, "ability_empty"), sound ? 1u : 0u) << "once for the whole hold";
+        q.Hold(false);
+        q.t.Frames(1);
+        q.Hold(true);
+        q.t.Frames(1);
+        EXPECT_TRUE(blinking()) << "the next press is answered too";
+        EXPECT_EQ(Plays(q.t, "ability_empty"), sound ? 2u : 0u);
+        q.Hold(false);
+        q.t.RunFor(1);
+        q.run->AbilityPower = 5;
+        q.Hold(true);
+        q.t.Frames(1);
+        EXPECT_TRUE(q.run->UsingAbility);
+        EXPECT_FALSE(blinking()) << "a charged bar is used, not answered";
+        EXPECT_EQ(Plays(q.t, "ability_empty"), sound ? 2u : 0u);
+        q.t.RunFor(5 / 2.5 + 0.1);  // Sprint drains 2.5 a second
+        EXPECT_FALSE(q.run->UsingAbility);
+        EXPECT_EQ(Plays(q.t, "ability_empty"), sound ? 3u : 0u) << "held on as the use runs dry";
+    }
+}
+
 struct BestCase {
     float bestBefore;
     float survived;
@@ -86,12 +161,6 @@ struct BestCase {
 };
 
 class NewBestTest : public ::testing::TestWithParam<BestCase> {};
-
-std::size_t Plays(const TestWorld& t, const std::string& clip) {
-    const auto& log = t.audio.Log();
-    return static_cast<std::size_t>(
-        std::count_if(log.begin(), log.end(), [&](const AudioDevice::PlayRecord& r) { return r.Clip == clip; }));
-}
 
 // A first run has no time to beat: any time is its best.
 TEST_P(NewBestTest, TheTagPopsInWithAFanfareWhenTheRunBeatTheStoredBest) {
