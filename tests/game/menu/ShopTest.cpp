@@ -5,8 +5,10 @@
 #include "game/menu/MenuTestKit.h"
 #include "menu/Shop.h"
 #include "platform/ui/DragScroll.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Scrollbar.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiBuild.h"
 #include "platform/ui/UiSystem.h"
 #include "profile/SaveAndLoad.h"
 
@@ -49,6 +51,14 @@ protected:
         return text.Value();
     }
     std::vector<std::string> Achievements() { return t.Names("achievement", "id"); }
+    // A price tag in the balance's gold with its coin whole, or one greyed with its coin dimmed.
+    bool LooksAffordable(const std::string& path) {
+        const Text& price = *Item(path).Child("Locked/Price")->Get<Text>();
+        const Image& coin = *Item(path).Child("Locked/Coin")->Get<Image>();
+        bool gold = price.Colour == Palette::Gold, whole = coin.Colour.a == 1;
+        EXPECT_EQ(gold, whole) << path << ": the tag's two parts disagree";
+        return gold && whole;
+    }
 
     TestWorld t;
 };
@@ -100,6 +110,7 @@ TEST_P(ShopPriceTest, ExactlyThePriceBuysAndOneCoinShortChangesNothing) {
     }
     const std::string item = ItemPath(c);
     EXPECT_EQ(Item(item).Child("Locked/Price")->Get<Text>()->Value(), std::to_string(c.price)) << "the price tag";
+    EXPECT_EQ(LooksAffordable(item), c.affordable) << "the tag says whether the balance meets it";
     PlayerSave before = P().RecordFromProfile();
     t.Press(item);
     if (c.affordable) {
@@ -114,6 +125,20 @@ TEST_P(ShopPriceTest, ExactlyThePriceBuysAndOneCoinShortChangesNothing) {
         EXPECT_TRUE(AudioDevice::Current().Log().empty()) << "no sound at all";
         EXPECT_EQ(t.Count("purchase") + t.Count("equip"), 0u);
     }
+}
+
+// The tags follow the balance as it changes: a purchase that spends it greys what it can no
+// longer meet, at once.
+TEST_F(ShopTest, PriceTagsFollowTheBalance) {
+    P().Money = 120;
+    Open("Skins");
+    EXPECT_TRUE(LooksAffordable(Skins + "1")) << "50";
+    EXPECT_TRUE(LooksAffordable(Skins + "3")) << "100";
+    EXPECT_FALSE(LooksAffordable(Skins + "9")) << "250";
+    t.Press(Skins + "1");
+    ASSERT_EQ(P().Money, 70);
+    EXPECT_TRUE(LooksAffordable(Skins + "2")) << "50";
+    EXPECT_FALSE(LooksAffordable(Skins + "3")) << "100";
 }
 
 // All 56 prices, tier by tier, so that every tier's first and last item is a case of its own.
