@@ -59,9 +59,7 @@ void BuildGround(World& world, ViewPlayer& view) {
         ground.Order = DrawOrder::Ground;
         // Drawn larger than its cell with a texture whose period is the cell, so overlaps are seamless.
         ground.TiledSize = {ContentLibrary::SegmentDrawWidth, ContentLibrary::SegmentDrawHeight};
-        DuskSprite& lit = segment.Add<DuskSprite>();
-        lit.OwnSprite = Ref<SpriteRenderer>(ground);
-        lit.Lights = DuskLights(GroundTile);
+        AddDuskLights(segment, ground, DuskLights(GroundTile), DrawOrder::GroundFading);
         view.GrassSegments[static_cast<std::size_t>(i)] = Ref<Transform>(segment.Trans());
     }
 }

@@ -31,15 +31,12 @@ SpriteRenderer& AddSprite(SceneObject& o, std::string_view sprite, int order, Co
     return r;
 }
 
-// The sprite follows the dusk when it has relit copies.
+// The sprite follows the dusk when it has relit copies. Its fading copy shares its order, drawn
+// just after it, so that overlapping things keep their layering as the light changes.
 SpriteRenderer& AddLitSprite(SceneObject& o, const std::string& sprite, int order) {
     SpriteRenderer& r = AddSprite(o, sprite, order);
     std::vector<const Sprite*> lights = DuskLights(sprite);
-    if (!lights.empty()) {
-        DuskSprite& lit = o.Add<DuskSprite>();
-        lit.OwnSprite = Ref<SpriteRenderer>(r);
-        lit.Lights = std::move(lights);
-    }
+    if (!lights.empty()) AddDuskLights(o, r, std::move(lights), order);
     return r;
 }
 
@@ -221,6 +218,18 @@ std::vector<const Sprite*> DuskLights(const std::string& daylight) {
         lights.push_back(lit);
     }
     return lights;
+}
+
+DuskSprite& AddDuskLights(SceneObject& o, SpriteRenderer& lit, std::vector<const Sprite*> lights, int fadingOrder) {
+    SpriteRenderer& fading = o.Add<SpriteRenderer>();
+    fading.TiledSize = lit.TiledSize;
+    fading.Order = fadingOrder;
+    fading.SetEnabled(false);
+    DuskSprite& light = o.Add<DuskSprite>();
+    light.OwnSprite = Ref<SpriteRenderer>(lit);
+    light.Fading = Ref<SpriteRenderer>(fading);
+    light.Lights = std::move(lights);
+    return light;
 }
 
 RunTemplates BuildRunTemplates() {

@@ -87,12 +87,12 @@ protected:
     }
 
     // The field in the light of `step`, as the run's clock brings it: a second into the step, and
-    // held there (the run paused in place) once the light has settled.
+    // held there (the run paused in place) once the light has faded in.
     void HoldLight(int step) {
         run->Paused = false;
         run->StartTime =
             static_cast<float>(Clock::Now()) - DuskTint::DuskSeconds * static_cast<float>(step) / LastStep - 1;
-        t.Frames(2);
+        t.RunFor(DuskTint::FadeSeconds + 0.1);
         ASSERT_EQ(DuskTint::Current->Shown(), step);
         run->Paused = true;
     }

@@ -17,6 +17,7 @@
 #include "run/AbilityButtonLook.h"
 #include "run/DeathFeedback.h"
 #include "run/DeathScreenText.h"
+#include "run/DuskSprite.h"
 #include "run/DuskTint.h"
 #include "run/FirstRunHints.h"
 #include "run/PlayerMovementNew.h"
@@ -250,6 +251,39 @@ TEST(DuskTintTest, TheGroundTakesTheLightOfTheRunsTime) {
         std::string path = "Grass Segment " + std::to_string(i);
         EXPECT_EQ(t.world.Find(path)->Get<SpriteRenderer>()->Sprite, dusk) << path;
     }
+}
+
+// A step of the light fades in over a second: the new light at once underneath, the light before
+// drawn over it and fading out, on the ground and on what lies on it; a thing made during the fade
+// shows the new light alone.
+TEST(DuskTintTest, EachStepFadesInOverASecond) {
+    TestWorld t;
+    t.StartMenu();
+    PlayerMovementNew& run = t.StartRun();
+    QuietenField(t, run);
+    const Template& decoration = *t.content.Run().Obstacles.front().Made;
+    SceneObject& before = t.world.Clone(decoration, {2, 2, 0}, 0);
+    const DuskSprite& tile = *t.world.Find("Grass Segment 0")->Get<DuskSprite>();
+    const DuskSprite& lying = *before.Get<DuskSprite>();
+    t.Frames(1);
+    ASSERT_FALSE(tile.Fading->Enabled()) << "no fade before the first step";
+    run.StartTime = static_cast<float>(Clock::Now()) - DuskTint::DuskSeconds / 4;
+    t.Frames(1);
+    for (const DuskSprite* lit : {&tile, &lying}) {
+        EXPECT_EQ(lit->OwnSprite->Sprite, lit->Lights[1]) << "the new light underneath at once";
+        ASSERT_TRUE(lit->Fading->Enabled());
+        EXPECT_EQ(lit->Fading->Sprite, lit->Lights[0]) << "daylight over it";
+        EXPECT_GT(lit->Fading->Tint.a, 0.9f);
+    }
+    SceneObject& during = t.world.Clone(decoration, {-2, 2, 0}, 0);
+    t.RunFor(DuskTint::FadeSeconds / 2);
+    EXPECT_NEAR(tile.Fading->Tint.a, 0.5f, 0.05f) << "half way";
+    EXPECT_NEAR(lying.Fading->Tint.a, 0.5f, 0.05f);
+    EXPECT_FALSE(during.Get<DuskSprite>()->Fading->Enabled()) << "made during the fade";
+    EXPECT_EQ(during.Get<DuskSprite>()->OwnSprite->Sprite, lying.Lights[1]);
+    t.RunFor(DuskTint::FadeSeconds / 2 + 0.05);
+    EXPECT_FALSE(tile.Fading->Enabled()) << "over after a second";
+    EXPECT_FALSE(lying.Fading->Enabled());
 }
 
 // What lies on the ground takes its light too, so that late in a run the field does not look
