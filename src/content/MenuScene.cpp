@@ -3,13 +3,13 @@
 #include <string>
 
 #include "content/ContentLibrary.h"
-#include "platform/ui/UiBuild.h"
 #include "menu/MainMenu.h"
 #include "menu/MusicStarter.h"
 #include "menu/Shop.h"
 #include "platform/audio/AudioLibrary.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/render/Camera.h"
+#include "platform/render/ScreenShape.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -20,6 +20,7 @@
 #include "platform/ui/Scrollbar.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
+#include "platform/ui/UiBuild.h"
 #include "profile/SaveAndLoad.h"
 #include "profile/SavingText.h"
 #include "profile/SignInDots.h"
@@ -31,6 +32,8 @@ namespace {
 constexpr Color Black{0, 0, 0, 1};
 // A toggle's whole row takes its presses.
 constexpr float OptionRowHeight = LeastTouchHeight;
+// The skin lists' viewport, from the screen's middle.
+constexpr float SkinListY = 10, SkinListHeight = 600;
 
 // Two digits by format: a literal prefixed to a string trips GCC 12's -Wrestrict at -O3.
 std::string Pad(int i) {
@@ -195,7 +198,7 @@ SceneObject& AddItem(World& world, SceneObject& parent, std::string name, Vec2 p
 SceneObject& BuildSkinList(World& world, SceneObject& shop, const char* name, const char* itemName, const char* sprite,
                            int count, int (*price)(int), std::function<std::function<void()>(int)> press,
                            std::vector<Ref<Transform>>& widgets, bool firstOwned) {
-    SceneObject& viewport = Widget(world, shop, name, {0.5f, 0.5f}, {0, 10}, {1360, 600});
+    SceneObject& viewport = Widget(world, shop, name, {0.5f, 0.5f}, {0, SkinListY}, {1360, SkinListHeight});
     viewport.Add<RectMask>();
     // Unseen, so that a finger landing between two items drags the list too.
     AddImage(viewport, "", false, {1, 1, 1, 0});
@@ -244,7 +247,9 @@ void AddCaption(World& world, SceneObject& item, const char* name, float nameSiz
 }
 
 void BuildAbilities(World& world, SceneObject& shop, Shop& controller) {
-    SceneObject& list = FullWidget(world, shop, "ShopAbilities");
+    // The grid is laid out on the reference screen, kept in the middle of a wider or taller one.
+    SceneObject& list = Widget(world, shop, "ShopAbilities", {0.5f, 0.5f}, {0, 0},
+                               {ScreenShape::ReferenceWidth, ScreenShape::ReferenceHeight});
     static const char* names[AbilityKind::Count] = {"Sprint", "Phase", "Timepause", "Magnet", "Shield"};
     static const char* lines[AbilityKind::Count] = {"Run faster for a while", "Walk through obstacles",
                                                     "Slows every zombie", "Pulls nearby coins in",
@@ -309,7 +314,9 @@ void BuildShop(World& world, SceneObject& canvas, MainMenu& menu) {
     menu.ScrollZombieSkins = Ref<RectTransform>(zombies.Get<RectTransform>());
     BuildAbilities(world, shopPanel, shop);
 
-    Scrollbar& slider = AddScrollbar(world, shopPanel, "ShopSlider", {0.5f, 0}, {0, 120}, 1360, 46, 0.6f);
+    // Under the lists, at the same distance at any screen shape.
+    Scrollbar& slider = AddScrollbar(world, shopPanel, "ShopSlider", {0.5f, 0.5f},
+                                     {0, SkinListY - SkinListHeight / 2 - 130}, 1360, 46, 0.6f);
     slider.AddListener([call = Call(menu, &MainMenu::ScrollShop)](float) { call(); });
     menu.PlayerSkinsSlider = Ref<Scrollbar>(slider);
     for (SceneObject* list : {shop.ShopSkins.Get(), shop.ShopZombieSkins.Get()})

@@ -206,6 +206,9 @@ void BuildDeathScreen(World& world, SceneObject& canvas, PlayerMovementNew& p) {
         Ref<Button>(make("Leaderboards", "Leaderboard", {0, -330}, {560, 120}, &PlayerMovementNew::ShowLeaderboards));
     p.FreeReviveButton = Ref<SceneObject>(p.FRbutton->Object());
     p.PauseButton = Ref<SceneObject>(p.ResumeButton->Object());
+    // Above Resume, so it shows exactly with the pause menu.
+    SceneObject& title = Widget(world, *p.PauseButton, "Title", {0.5f, 1}, {0, 120}, {800, 130});
+    AddText(title, "<b>Paused</b>", 96, Palette::Cream);
     p.LeaderboardsButtonGO = Ref<SceneObject>(p.LeaderboardsButton->Object());
     p.FreeReviveButton->SetActive(false);
     p.PauseButton->SetActive(false);

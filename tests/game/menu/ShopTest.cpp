@@ -4,6 +4,8 @@
 
 #include "game/menu/MenuTestKit.h"
 #include "menu/Shop.h"
+#include "platform/render/ScreenShape.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/DragScroll.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Scrollbar.h"
@@ -403,6 +405,41 @@ TEST_P(ShopLeaveTest, SavesOnlyAfterAChangeAndOnlyOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Changes, ShopLeaveTest,
                          ::testing::Values(LeaveCase{false, 100, 0, 0}, LeaveCase{true, 99, 0, 0}, LeaveCase{true, 100, 1, 1}));
+
+// At every shape the abilities' grid stands in the middle of the screen, and the skins' scrollbar
+// right under its cards.
+class ShopLayoutTest : public ::testing::TestWithParam<Vec2> {
+protected:
+    void SetUp() override {
+        ScreenShape::SetCurrent(ScreenShape::ForOutput(GetParam().x, GetParam().y));
+        Canvas::FitAll();
+        t.StartMenu();
+        t.Press("Canvas/Main/Shop");
+    }
+    void TearDown() override { ScreenShape::SetCurrent(ScreenShape::ForOutput(1920, 1080)); }
+    Rect RectOf(const std::string& path) { return t.world.Find(path)->Get<RectTransform>()->WorldRect(); }
+
+    TestWorld t;
+};
+
+TEST_P(ShopLayoutTest, TheAbilitiesAreCentredAndTheSkinsScrollbarSitsUnderItsCards) {
+    float middle = ScreenShape::Current().Size.x / 2;
+    t.Press("Canvas/Shop/ShopButtons/Abilities");
+    float left = RectOf(Abilities + "0").x, right = RectOf(Abilities + "4").x + RectOf(Abilities + "4").w;
+    EXPECT_NEAR((left + right) / 2, middle, 10) << "the abilities";
+    Rect upgrades = RectOf(Abilities + "0/Upgrades");
+    EXPECT_NEAR(upgrades.Center().x, middle, 10) << "their upgrades";
+    t.Press("Canvas/Shop/Back");
+    t.Press("Canvas/Shop/ShopButtons/Skins");
+    Rect cards = RectOf("Canvas/Shop/ShopSkins"), bar = RectOf("Canvas/Shop/ShopSlider/Track");
+    float gap = cards.y - (bar.y + bar.h);
+    EXPECT_GT(gap, 0) << "under the cards";
+    EXPECT_LT(gap, 150) << "and close to them";
+    EXPECT_NEAR(bar.Center().x, cards.Center().x, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ShopLayoutTest,
+                         ::testing::Values(Vec2{2048, 1536}, Vec2{1920, 1080}, Vec2{2532, 1170}, Vec2{2520, 1080}));
 
 }  // namespace
 }  // namespace hd

@@ -189,6 +189,19 @@ TEST_F(PauseReviveTest, TheBackKeyInTheSecondAfterARevivePausesNothing) {
     EXPECT_TRUE(run->Paused) << "once the panel is down";
 }
 
+TEST_F(PauseReviveTest, ThePauseMenuHasATitleAndTheDeathScreenNone) {
+    Start();
+    const std::string title = "Canvas/DeathButtons/Resume/Title";
+    BackKey();
+    ASSERT_TRUE(run->Paused);
+    EXPECT_TRUE(t.world.Find(title)->ActiveInHierarchy());
+    EXPECT_EQ(t.world.Find(title)->Get<Text>()->Value(), "<b>Paused</b>");
+    t.Press("Canvas/DeathButtons/Resume");
+    run->Death();
+    t.RunFor(1.05);
+    EXPECT_FALSE(t.world.Find(title)->ActiveInHierarchy());
+}
+
 // The run is live again from the revive's frame: what that frame draws has neither the panel's
 // dim nor its greyed buttons, though the panel stays active for its second.
 TEST_F(PauseReviveTest, TheReviveTakesTheDimAndTheGreyedButtonsAwayInItsFirstFrame) {
