@@ -1872,6 +1872,14 @@ def gen_controls(sheet):
             rect(s, x, 42 + dy, 12, 44, "#f4efe6", rx=4, shade=False, sw=3.0, ink=UI_DARK)
         sheet.add(name, "ui", s, (130, 130))
 
+    # the badge of a coin just off the screen: a dark disc that holds the coin, its tip pointing
+    # (along +x, turned by the game) to where the coin lies
+    s = ui_svg(96, 96)
+    s.el("polygon", points=pts([(70, 30), (93, 48), (70, 66)]), fill="#f4efe6", stroke=UI_DARK, stroke_width=4.0,
+         stroke_linejoin="round")
+    s.el("circle", cx=48.0, cy=48.0, r=30.0, fill=UI_DARK, fill_opacity=0.75, stroke="#f4efe6", stroke_width=4.0)
+    sheet.add("coin_marker", "ui", s, (96, 96))
+
     s = ui_svg(200, 28)
     s.el("rect", x=2.0, y=2.0, width=196.0, height=24.0, rx=12.0, fill="#000000", fill_opacity=0.45,
          stroke="#f4efe6", stroke_width=3.0)

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "content/ContentLibrary.h"
+#include "pickups/CoinMarkers.h"
 #include "pickups/DirtSpawner.h"
 #include "pickups/ViewPlayer.h"
 #include "platform/audio/AudioLibrary.h"
@@ -179,6 +180,32 @@ void BuildHud(World& world, SceneObject& canvas, PlayerMovementNew& p) {
     BuildCornerPause(world, canvas, p);
 }
 
+// The markers of coins just off the screen, over the field and the HUD, under the panels; they keep
+// clear of the controls and the top bar.
+void BuildCoinMarkers(World& world, SceneObject& canvas, PlayerMovementNew& p) {
+    constexpr int MarkerCount = 6;
+    constexpr float MarkerSize = 96, CoinSize = 44;
+    SceneObject& layer = FullWidget(world, canvas, "CoinMarkers");
+    CoinMarkers& markers = layer.Add<CoinMarkers>();
+    markers.Run = Ref<PlayerMovementNew>(p);
+    for (int i = 0; i < MarkerCount; ++i) {
+        SceneObject& o = Widget(world, layer, "Marker " + std::to_string(i), {0, 0}, {0, 0}, {MarkerSize, MarkerSize});
+        Image& badge = AddImage(o, "coin_marker");
+        badge.RaycastTarget = false;
+        SceneObject& coin = Widget(world, o, "Coin", {0.5f, 0.5f}, {0, 0}, {CoinSize, CoinSize});
+        Image& look = AddImage(coin, "coin");
+        look.RaycastTarget = false;
+        markers.Markers.push_back({Ref<SceneObject>(o), Ref<Image>(badge), Ref<Image>(look)});
+        o.SetActive(false);
+    }
+    auto rect = [](SceneObject* o) { return Ref<RectTransform>(o->Get<RectTransform>()); };
+    SceneObject& hud = canvas;
+    markers.Controls = {Ref<RectTransform>(p.Joystick), rect(hud.Child("Ability Glow")),
+                        rect(hud.Child("AbilityButton")), rect(hud.Child("AbilityButton")->Child("Bar Frame")),
+                        rect(p.CornerPause.Get())};
+    markers.TopBar = {rect(hud.Child("Coins")), rect(hud.Child("Survive Time"))};
+}
+
 void BuildDeathScreen(World& world, SceneObject& canvas, PlayerMovementNew& p) {
     // The panel covers the screen at any shape, anchored at its bottom-left corner, so that its
     // two positions (in place at 0, put away at -2000) hold at every shape.
@@ -332,6 +359,7 @@ void BuildRunScene(World& world, const ContentLibrary& content) {
     canvas.Add<Canvas>();
     BuildDusk(world, view, *p);
     BuildHud(world, canvas, *p);
+    BuildCoinMarkers(world, canvas, *p);
     BuildFirstRunHints(world, canvas, *p);
     BuildDeathScreen(world, canvas, *p);
     BuildDeathFeedback(world, canvas, player, *p);

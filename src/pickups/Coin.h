@@ -1,6 +1,8 @@
 // A coin on the field: valued by run time, collected by walking over it, pulled by the Magnet.
 #pragma once
 
+#include <vector>
+
 #include "platform/scene/Ref.h"
 
 namespace hd {
@@ -23,8 +25,13 @@ public:
     const Sprite* SilverLook = nullptr;
     const Sprite* GoldLook = nullptr;
 
+    // The coins on the field now, in the order they came.
+    static const std::vector<Coin*>& Live();
+
     void BeforeFirstFrame() override;
     void FrameUpdate() override;
+    void Attached() override;
+    void Detached() override;
 
 private:
     void Collect();
