@@ -170,12 +170,17 @@ void BuildHud(World& world, SceneObject& canvas, PlayerMovementNew& p) {
     SceneObject& iconObject = Widget(world, button, "Icon", {0.5f, 0.5f}, {0, 0}, {140, 140});
     p.AbilityIcon = Ref<Image>(AddImage(iconObject, "icon_sprint"));
     SceneObject& frame = Widget(world, button, "Bar Frame", {0.5f, 0}, {0, -40}, {200, 28});
-    look.BarFrame = Ref<Image>(AddImage(frame, "ability_bar_frame"));
-    look.EmptySound = AudioLibrary::Find("ability_empty");
+    AddImage(frame, "ability_bar_frame");
     SceneObject& bar = Widget(world, frame, "Bar", {0, 0.5f}, {0, 0}, {200, 28}, {0, 0.5f});
     AddImage(bar, "ability_bar_fill");
     bar.Trans().SetLocalScale(Vec3{0, 1, 1});
     p.AbiltyBarTransform = Ref<Transform>(bar.Trans());
+    // Over the empty bar, the whole of it in red: the answer to a press with no charge.
+    SceneObject& flash = Widget(world, frame, "Empty Flash", {0.5f, 0.5f}, {0, 0}, {200, 28});
+    look.EmptyFlash = Ref<Image>(AddImage(flash, "ability_bar_fill", false, {1, 0.22f, 0.18f, 0}));
+    look.EmptyFlash->RaycastTarget = false;
+    flash.SetActive(false);
+    look.EmptySound = AudioLibrary::Find("ability_empty");
     p.CanvasTrans = Ref<Transform>(canvas.Trans());
     BuildCornerPause(world, canvas, p);
 }

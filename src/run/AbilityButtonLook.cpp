@@ -1,5 +1,6 @@
 // The glow pulses slowly so that a full bar catches the eye without a second colour cue. An empty
-// bar answers once per hold: when a press finds it empty, or when a held use runs it dry.
+// bar answers once per hold: when a press finds it empty, or when a held use runs it dry; a
+// press during a flash starts the flash over.
 #include "run/AbilityButtonLook.h"
 
 #include <cmath>
@@ -11,14 +12,6 @@
 #include "run/PlayerMovementNew.h"
 
 namespace hd {
-namespace {
-
-Color Mix(Color a, Color b, float k) {
-    return {a.r + (b.r - a.r) * k, a.g + (b.g - a.g) * k, a.b + (b.b - a.b) * k, a.a + (b.a - a.a) * k};
-}
-
-}  // namespace
-
 void AbilityButtonLook::FrameUpdate() {
     PlayerMovementNew* run = PlayerMovementNew::PlayerVar.Get();
     if (!run) return;
@@ -37,20 +30,22 @@ void AbilityButtonLook::FrameUpdate() {
 
 void AbilityButtonLook::AnswerEmpty(const PlayerMovementNew& run) {
     if (SaveAndLoad::SaL->PlaySound && run.SoundEffects && EmptySound) run.SoundEffects->PlayOneShot(EmptySound);
-    StartSequence(BlinkFrame());
+    StartSequence(FlashEmpty());
 }
 
-Sequence AbilityButtonLook::BlinkFrame() {
+Sequence AbilityButtonLook::FlashEmpty() {
     constexpr float Length = EmptyBlinkSeconds * EmptyBlinks;
-    constexpr Color Plain{1, 1, 1, 1};
-    for (float t = 0; t < Length && BarFrame; t += Clock::FrameTime()) {
-        // Red at once, then blinks that die away to the plain frame.
+    const int flash = ++flashes_;
+    if (!EmptyFlash) co_return;
+    EmptyFlash->Object().SetActive(true);
+    for (float t = 0; t < Length; t += Clock::FrameTime()) {
+        if (flash != flashes_) co_return;
+        // Full at once, then flashes that die away.
         float wave = std::cos(std::numbers::pi_v<float> * t / EmptyBlinkSeconds);
-        float k = wave * wave * (1 - t / Length);
-        BarFrame->Colour = Mix(Plain, EmptyBlink, k);
+        EmptyFlash->Colour.a = wave * wave * (1 - t / Length);
         co_await NextFrame{};
     }
-    if (BarFrame) BarFrame->Colour = Plain;
+    EmptyFlash->Object().SetActive(false);
 }
 
 }  // namespace hd

@@ -1,5 +1,5 @@
 // The ability button's feedback: pressed while the ability is in use, glowing when the bar is full,
-// and an answer to a press on an empty bar: its frame blinks, and a dull knock where sound is on.
+// and an answer to a press on an empty bar: the bar flashes red, and a dull knock where sound is on.
 #pragma once
 
 #include "platform/scene/Ref.h"
@@ -13,14 +13,14 @@ class PlayerMovementNew;
 
 class AbilityButtonLook : public ComponentBase<AbilityButtonLook> {
 public:
-    // Two blinks of the frame, each this long.
+    // Two flashes of the empty bar, each this long.
     static constexpr float EmptyBlinkSeconds = 0.2f;
     static constexpr int EmptyBlinks = 2;
-    static constexpr Color EmptyBlink{1, 0.3f, 0.25f, 1};
 
     Ref<Image> Face;
     Ref<SceneObject> Glow;
-    Ref<Image> BarFrame;
+    // The whole bar, red, shown only while it flashes.
+    Ref<Image> EmptyFlash;
     const Sprite* Normal = nullptr;
     const Sprite* Pressed = nullptr;
     const AudioClip* EmptySound = nullptr;
@@ -29,9 +29,11 @@ public:
 
 private:
     void AnswerEmpty(const PlayerMovementNew& run);
-    Sequence BlinkFrame();
+    Sequence FlashEmpty();
 
     bool emptyHeld_ = false;
+    // Counts the flashes begun: a newer one takes the bar from an older one still under way.
+    int flashes_ = 0;
 };
 
 }  // namespace hd

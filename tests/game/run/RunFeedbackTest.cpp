@@ -120,20 +120,20 @@ TEST(FirstRunHintsTest, TheMoveHintFadesOnTheFirstStep) {
     EXPECT_TRUE(Shown(t, "Canvas/FirstRunHints/Ability")) << "the ability hint waits for its own use";
 }
 
-// A press on an empty bar gets an answer: the bar's frame blinks and, where sound is on, a dull
+// A press on an empty bar gets an answer: the bar flashes red and, where sound is on, a dull
 // knock plays; once per hold, again at the next press; a charged bar starts the use instead.
-TEST(EmptyBarTest, APressOnAnEmptyBarBlinksTheFrameAndKnocks) {
+TEST(EmptyBarTest, APressOnAnEmptyBarFlashesTheBarAndKnocks) {
     for (bool sound : {true, false}) {
         QuietRun q;
         q.t.Profile().PlaySound = sound;
-        const Image& frame = *q.t.world.Find("Canvas/AbilityButton/Bar Frame")->Get<Image>();
-        auto blinking = [&] { return frame.Colour.g < 0.9f; };
+        const SceneObject& flash = *q.t.world.Find("Canvas/AbilityButton/Bar Frame/Empty Flash");
+        auto blinking = [&] { return flash.ActiveInHierarchy() && flash.Get<Image>()->Colour.a > 0.5f; };
         q.Hold(true);
         q.t.Frames(1);
         EXPECT_TRUE(blinking()) << "in the frame of the press";
         EXPECT_FALSE(q.run->UsingAbility);
         q.t.RunFor(1);
-        EXPECT_FALSE(blinking()) << "two blinks, then plain";
+        EXPECT_FALSE(blinking()) << "two flashes, then gone";
         EXPECT_EQ(Plays(q.t, "ability_empty"), sound ? 1u : 0u) << "once for the whole hold";
         q.Hold(false);
         q.t.Frames(1);
