@@ -87,6 +87,7 @@ std::unique_ptr<Template> MakePickupText() {
     faceRect.AnchorMin = {0, 0};
     faceRect.AnchorMax = {1, 1};
     faceRect.SizeDelta = {0, 0};
+    faceRect.SetAnchoredPosition({0, 0});
     pickup.Face = Ref<Text>(AddText(face, "+1", FontSize, Palette::Gold));
     return t;
 }

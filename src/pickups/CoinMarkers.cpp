@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "pickups/Coin.h"
 #include "platform/render/Camera.h"
@@ -80,11 +81,19 @@ void CoinMarkers::FrameUpdate() {
         if (beyond > 0 && beyond <= Reach) marked.push_back({coin, beyond});
     }
     std::sort(marked.begin(), marked.end(), [](const Marked& a, const Marked& b) { return a.Beyond < b.Beyond; });
-    std::size_t shown = std::min(marked.size(), Markers.size());
     Rect track = Track();
     std::vector<Rect> keepOut = KeepOut();
-    for (std::size_t i = 0; i < shown; ++i) Place(Markers[i], marked[i], track, keepOut);
-    HideFrom(shown);
+    // A coin whose marker would sit on a nearer coin's is left to that one, which points its way.
+    std::vector<Vec2> placed;
+    for (std::size_t i = 0; i < marked.size() && placed.size() < Markers.size(); ++i) {
+        std::optional<Vec2> at = Spot(marked[i], track, keepOut);
+        if (!at ||
+            std::any_of(placed.begin(), placed.end(), [&](Vec2 p) { return (p - *at).Length() < 2 * HalfSize(); }))
+            continue;
+        Show(Markers[placed.size()], marked[i], *at);
+        placed.push_back(*at);
+    }
+    HideFrom(placed.size());
 }
 
 void CoinMarkers::HideFrom(std::size_t first) {
@@ -93,24 +102,25 @@ void CoinMarkers::HideFrom(std::size_t first) {
     }
 }
 
-void CoinMarkers::Place(Marker& marker, const Marked& coin, Rect track, const std::vector<Rect>& keepOut) {
+std::optional<Vec2> CoinMarkers::Spot(const Marked& coin, Rect track, const std::vector<Rect>& keepOut) const {
     const Camera& camera = *Camera::Main();
     Vec2 from = camera.WorldToScreen(Run->VarTransform->Position());
-    Vec2 target = camera.WorldToScreen(coin.What->OwnTrans->Position());
-    Vec2 d = target - from;
+    Vec2 d = camera.WorldToScreen(coin.What->OwnTrans->Position()) - from;
     // Out along the line to the coin, as far as the track's edge.
     float tx = d.x > 0 ? (track.x + track.w - from.x) / d.x : d.x < 0 ? (track.x - from.x) / d.x : INFINITY;
     float ty = d.y > 0 ? (track.y + track.h - from.y) / d.y : d.y < 0 ? (track.y - from.y) / d.y : INFINITY;
     Vec2 at = from + d * std::min(tx, ty);
-    if (!marker.Object || !ClearSpot(track, keepOut, at)) {
-        if (marker.Object) marker.Object->SetActive(false);
-        return;
-    }
+    if (!ClearSpot(track, keepOut, at)) return std::nullopt;
+    return at;
+}
+
+void CoinMarkers::Show(Marker& marker, const Marked& coin, Vec2 at) {
+    if (!marker.Object) return;
     marker.Object->SetActive(true);
     marker.Object->Get<RectTransform>()->SetAnchoredPosition(at);
     float alpha = std::clamp(std::min(coin.Beyond, Reach - coin.Beyond) / FadeUnits, 0.0f, 1.0f);
     if (Image* badge = marker.Badge.Get()) {
-        Vec2 towards = target - at;
+        Vec2 towards = Camera::Main()->WorldToScreen(coin.What->OwnTrans->Position()) - at;
         badge->Rotation = std::atan2(towards.y, towards.x) * RadToDeg;
         badge->Colour.a = alpha;
     }

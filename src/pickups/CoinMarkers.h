@@ -1,9 +1,11 @@
 // Coins spawn ahead, mostly outside the view: each one a few units beyond it gets a small marker
 // at the screen's edge, on the line from the character to the coin, its tip turned towards the
 // coin. A marker fades as its coin comes into view (and as it nears the reach), and never sits on
-// the controls or the top bar: it slides along the edge out of their way.
+// the controls or the top bar: it slides along the edge out of their way. Where two would lie on
+// each other, the nearer coin's stands for both.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "platform/scene/Ref.h"
@@ -54,7 +56,9 @@ private:
         float Beyond;
     };
     void HideFrom(std::size_t first);
-    void Place(Marker& marker, const Marked& coin, Rect track, const std::vector<Rect>& keepOut);
+    // Where the coin's marker goes, if anywhere.
+    std::optional<Vec2> Spot(const Marked& coin, Rect track, const std::vector<Rect>& keepOut) const;
+    void Show(Marker& marker, const Marked& coin, Vec2 at);
     // Half the larger side of a marker, in canvas units.
     float HalfSize() const;
     Rect Track() const;

@@ -130,6 +130,18 @@ TEST(CoinMarkersTest, AMarkerFadesAsItsCoinComesIntoView) {
     EXPECT_TRUE(f.Shown().empty()) << "in view: the coin speaks for itself";
 }
 
+// Markers never pile up: of two coins whose markers would lie on each other, the nearer is marked.
+TEST(CoinMarkersTest, TwoCoinsTheSameWayShareAMarkerAndTwoWaysHaveTwo) {
+    MarkerFixture f;
+    Vec2 near = f.Out(0, 0.5f), far = f.Out(1, 2.5f);
+    f.Place(far);
+    f.Place(near);
+    ASSERT_EQ(f.Shown().size(), 1u);
+    EXPECT_NEAR(f.Shown()[0]->Get<Image>()->Colour.a, 0.5f, 0.02f) << "the nearer coin's";
+    f.Place(f.Out(180, 1));
+    EXPECT_EQ(f.Shown().size(), 2u);
+}
+
 TEST(CoinMarkersTest, NoneWhilePausedOrDead) {
     MarkerFixture f;
     f.Place(f.Out(0, 1));

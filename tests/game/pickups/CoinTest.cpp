@@ -93,6 +93,10 @@ TEST(CoinTest, ThePickupTextRisesFromAboveTheCharacter) {
     Rect label = texts[0]->OwnTrans->WorldRect();
     EXPECT_GE(label.y, character.y + head) << "the label's foot is above the character's head";
     EXPECT_NEAR(label.Center().x, character.x, 1);
+    auto drawnAt = [](const Ref<Text>& part) { return part->Object().Get<RectTransform>()->WorldRect().Center(); };
+    EXPECT_EQ(drawnAt(texts[0]->Face), label.Center()) << "its face with it";
+    for (const Ref<Text>& ink : texts[0]->Outline)
+        EXPECT_LT((drawnAt(ink) - label.Center()).Length(), 10) << "and its outline";
     float start = label.y;
     q.t.RunFor(0.2);
     EXPECT_GT(texts[0]->OwnTrans->WorldRect().y, start);
