@@ -22,7 +22,8 @@ struct DrawRecord {
     SDL_Color Tint{255, 255, 255, 255};
     std::vector<SDL_Vertex> Vertices{};
     std::vector<int> Indices{};
-    // Off screen, the copy or fill as the device's own blitter made it (Image null for a fill).
+    // Off screen, the copy or fill as the device's own blitter made it (Image null for a fill);
+    // for Clip, the clip in output pixels that the copies after it get.
     BlitJob Blitted{};
 };
 
