@@ -15,7 +15,7 @@ struct DrawRecord {
     enum class Kind { Copy, Fill, Geometry, Clip };
     Kind What = Kind::Copy;
     SDL_Texture* Texture = nullptr;
-    SDL_Rect Src{};   // texels; for Clip the clip rectangle, empty for none
+    SDL_Rect Src{};   // texels
     SDL_FRect Dst{};  // screen units, y down
     double Angle = 0;
     SDL_RendererFlip Flip = SDL_FLIP_NONE;
