@@ -163,13 +163,14 @@ TEST(CloudSaveTest, CommitsThatCannotBeMadeLeaveTheChangeInTheLocalFile) {
     holder.join();
     ASSERT_TRUE(locked);
     ASSERT_EQ(first.Status, 0) << first.Errors;
-    EXPECT_EQ(first.Values("commit", "ok"), std::vector<std::string>{"false"})
-        << "the open for leaving the options fails; the quit's is never answered";
+    EXPECT_EQ(first.Values("commit", "ok"), (std::vector<std::string>{"false", "false"}))
+        << "the open for leaving the options fails; the quit's wait runs out before its open is answered";
     std::vector<std::string> errors = first.Values("error", "what");
-    ASSERT_EQ(errors.size(), 2u);
-    EXPECT_NE(errors[0].find("cloud save failed"), std::string::npos) << errors[0];
-    EXPECT_NE(errors[1].find("unanswered at the quit"), std::string::npos) << errors[1];
-    EXPECT_EQ(first.Values("save", "target"), (std::vector<std::string>{"file", "file"}));
+    ASSERT_EQ(errors.size(), 3u) << first.Errors;
+    EXPECT_NE(errors[0].find("cloud save failed; the local file holds the profile"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("not ready when due"), std::string::npos) << errors[1];
+    EXPECT_NE(errors[2].find("cloud save failed; the local file holds the profile"), std::string::npos) << errors[2];
+    EXPECT_TRUE(first.Values("save", "target").empty()) << "no open succeeded, and the mirror has no event of its own";
 
     GameRun next = device.Run(StartAndQuit, SignedIn(store, device.Dir() / "next.json"));
     ASSERT_EQ(next.Status, 0) << next.Errors;

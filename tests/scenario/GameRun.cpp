@@ -64,7 +64,9 @@ std::string Quote(const std::string& s) {
 GameRunner::Started GameRunner::Start(const std::string& script, const std::vector<std::string>& extra) {
     int n = runs_++;
     auto errors = dir_ / ("errors" + std::to_string(n) + ".txt");
-    std::string command = "exec " + Quote(HD_GAME_BINARY) + " --headless --window 480x270 --seed 1 --data-dir " +
+    const std::string mode = realTime_ ? "export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy; exec " : "exec ";
+    const std::string frames = realTime_ ? " --mute" : " --headless";
+    std::string command = mode + Quote(HD_GAME_BINARY) + frames + " --window 480x270 --seed 1 --data-dir " +
                           Quote((dir_ / "data").string()) + " --trace " + Quote(TraceFile(n).string());
     if (!script.empty()) {
         auto file = dir_ / ("script" + std::to_string(n) + ".txt");

@@ -33,6 +33,9 @@ public:
     GameRunner();
     ~GameRunner();
     std::filesystem::path Dir() const { return dir_; }
+    // Later runs play in real time, as a player's game does (a window on SDL's dummy driver), not
+    // headless with fixed frames, where a frame waits for the answers due in it.
+    void PlayInRealTime() { realTime_ = true; }
     // Writes `script` (when not empty) and runs the game with it and `extra` arguments.
     GameRun Run(const std::string& script, const std::vector<std::string>& extra = {});
 
@@ -49,6 +52,7 @@ public:
 private:
     std::filesystem::path dir_;
     int runs_ = 0;
+    bool realTime_ = false;
 };
 
 }  // namespace hd

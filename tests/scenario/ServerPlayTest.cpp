@@ -198,7 +198,7 @@ TEST_F(ServerPlayTest, AStopSignalEndsTheScriptAndTheQuitsCommitIsTheLastToStand
     ASSERT_GE(order.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(order.end() - 3, order.end()), (std::vector<std::string>{"save", "commit", "quit"}));
     EXPECT_EQ(Stored(device), ReadJsonFile(device.Dir() / "stopped.json"));
-    EXPECT_FALSE(fs::exists(device.Dir() / "data" / (std::string(SaveName) + ".dat"))) << "nothing was kept aside";
+    EXPECT_TRUE(fs::exists(device.Dir() / "data" / (std::string(SaveName) + ".dat"))) << "the file mirrors the saves";
 }
 
 // The value names the server and nothing more; anything else stops the start with status 2.
