@@ -1,6 +1,9 @@
 // Each run gets the same data folder, so that consecutive runs see what earlier ones saved.
 #include "GameRun.h"
 
+#include "platform/storage/FileStore.h"
+#include "profile/PlayerSaveFormat.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,6 +49,13 @@ GameRunner::GameRunner() {
            ("harrowdusk-scenario-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_ / "data");
+}
+
+bool GameRunner::WriteProfile(int32_t money, float playTime) const {
+    PlayerSave local;
+    local.PlayerMoney = money;
+    local.PlayTimeSeconds = playTime;
+    return WriteFileAtomically((dir_ / "data" / "HarrowduskSaveTest4.dat").string(), WritePlayerSaveFile(local));
 }
 
 GameRunner::~GameRunner() {

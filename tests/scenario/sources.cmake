@@ -23,7 +23,7 @@ if(HD_SERVER)
     ${CMAKE_CURRENT_LIST_DIR}/ServerGame.cpp ${CMAKE_CURRENT_LIST_DIR}/ServerPlayTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SharedPlayerTest.cpp ${CMAKE_CURRENT_LIST_DIR}/DatabaseRestartTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/platform/services/HttpServicesTest.cpp)
-  target_link_libraries(server_game_tests PRIVATE platform services_test_support GTest::gtest_main nlohmann_json::nlohmann_json)
+  target_link_libraries(server_game_tests PRIVATE game services_test_support GTest::gtest_main nlohmann_json::nlohmann_json)
   target_include_directories(server_game_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
   target_compile_definitions(server_game_tests PRIVATE HD_GAME_BINARY="$<TARGET_FILE:harrowdusk>")
   add_dependencies(server_game_tests harrowdusk)
