@@ -247,6 +247,36 @@ TEST(CloudTest, AnUnreadableCloudRecordIsKeptOnceHoweverOftenItIsRead) {
     std::filesystem::remove_all(folder);
 }
 
+// A server that takes commits and then serves older data: the file mirrors the change with the
+// longer play time, which wins the next start and goes up again.
+TEST(CloudTest, AChangeTheServerTookAndThenForgotWinsTheNextStartFromTheFile) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("harrowdusk-test-" + std::to_string(::getpid()) + "-forgetful");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const Bytes old = JsonBytes(CloudRecord(500));
+    {
+        TestWorld t;
+        SaveAndLoad::DataFolder = folder.string();
+        t.services.CloudData = old;
+        t.StartMenu(true);
+        t.RunFor(5);
+        t.Profile().Money = 999;
+        t.Profile().Save();
+        t.services.DeliverAll();
+        ASSERT_EQ(t.Names("commit", "ok"), Names{"true"});
+    }
+    TestWorld t;
+    SaveAndLoad::DataFolder = folder.string();
+    t.services.CloudData = old;
+    t.StartMenu(true);
+    EXPECT_EQ(t.Names("load", "source"), Names{"file"});
+    EXPECT_EQ(t.Profile().Money, 999);
+    ASSERT_EQ(t.services.Commits.size(), 1u);
+    EXPECT_EQ(Committed(t.services.Commits[0]).PlayerMoney, 999) << "and goes up again";
+    std::filesystem::remove_all(folder);
+}
+
 TEST(CloudTest, NothingIsSavedWhileTheCloudReadIsOut) {
     TestWorld t;
     WriteLocal(t, LocalRecord(800));

@@ -14,6 +14,7 @@
 #include <thread>
 #include <tuple>
 
+#include "platform/services/HttpExchange.h"
 #include "platform/services/LocalServices.h"
 
 namespace hd {
@@ -459,6 +460,39 @@ TEST_F(LocalServicesTest, HostileStoredValuesAreMadeSafeAndACommitAfterTheOpenRe
         EXPECT_EQ(kept.PlayedSeconds, 3);
         EXPECT_EQ(Load(s), Bytes{7});
         ::testing::internal::GetCapturedStderr();
+    }
+}
+
+// No saved game larger than the largest answer the game takes is read: such a record would only
+// hold up a frame, and is no profile the game could have written.
+TEST_F(LocalServicesTest, ASavedGameLargerThanTheAnswerCapIsNotRead) {
+    struct Case {
+        const char* what;
+        std::string data;
+        bool read;
+    };
+    const std::string cap = std::to_string(HttpLimits::MaxAnswerBytes), past = std::to_string(HttpLimits::MaxAnswerBytes + 1);
+    const Case cases[] = {
+        {"a blob at the cap", "zeroblob(" + cap + ")", true},
+        {"a blob past it", "zeroblob(" + past + ")", false},
+        {"a blob of 50 MB", "zeroblob(50000000)", false},
+        {"text past it", "replace(hex(zeroblob(" + past + ")), '00', 'x')", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(db);
+        providers.clear();
+        WriteStoredGame(db, c.data, "801.5", "1");
+        ::testing::internal::CaptureStderr();
+        LocalServices& s = Provider();
+        ASSERT_TRUE(SignIn(s));
+        auto [status, opened] = Open(s);
+        ASSERT_EQ(status, RequestStatus::Success);
+        auto [read, data] = Read(s, opened);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(read, c.read ? RequestStatus::Success : RequestStatus::Failure);
+        EXPECT_EQ(data.size(), c.read ? HttpLimits::MaxAnswerBytes : 0u);
+        EXPECT_EQ(log.find("it is not read") != std::string::npos, !c.read) << log;
     }
 }
 
