@@ -65,7 +65,7 @@ void PlayerMovementNew::JoystickInput() {
 std::vector<Touch> PlayerMovementNew::FieldTouches() {
     const std::vector<Touch>& touches = Input::Touches();
     std::erase_if(ButtonFingers_, [&](int finger) {
-        return std::ranges::none_of(touches, [&](const Touch& t) { return t.FingerId == finger; });
+        return std::none_of(touches.begin(), touches.end(), [&](const Touch& t) { return t.FingerId == finger; });
     });
     if (!touches.empty()) {
         for (const TouchEdge& down : Input::Current().Downs()) {
@@ -74,7 +74,8 @@ std::vector<Touch> PlayerMovementNew::FieldTouches() {
     }
     std::vector<Touch> field;
     for (const Touch& t : touches) {
-        if (std::ranges::find(ButtonFingers_, t.FingerId) == ButtonFingers_.end()) field.push_back(t);
+        if (std::find(ButtonFingers_.begin(), ButtonFingers_.end(), t.FingerId) == ButtonFingers_.end())
+            field.push_back(t);
     }
     return field;
 }

@@ -20,7 +20,9 @@ using Wall = std::chrono::steady_clock;
 constexpr auto DripPause = 1s;
 const std::string Dripped = HttpBox::Answer(201, R"({"player": 2, "token": ")" + std::string(64, 'd') + "\"}");
 
-std::vector<std::string> Against(const HttpBox& box) { return {"--services", box.Url()}; }
+std::vector<std::string> Against(const HttpBox& box) {
+    return {"--services", box.Url()};
+}
 
 TEST(NetworkTest, AServerThatDripsFailsTheSignInWithinItsDeadlineAndTheMenuShows) {
     HttpBox box([](HttpBox::Connection& connection, const std::string&) { connection.Drip(Dripped, DripPause); });
@@ -38,7 +40,8 @@ TEST(NetworkTest, OneStopSignalEndsTheGameWhileARequestDrips) {
     HttpBox box([](HttpBox::Connection& connection, const std::string&) { connection.Drip(Dripped, DripPause); });
     GameRunner device;
     GameRunner::Started started = device.Start("on load\n0.5 quit\n", Against(box));
-    for (auto giveUp = Wall::now() + 10s; box.Connections() == 0 && Wall::now() < giveUp;) std::this_thread::sleep_for(1ms);
+    for (auto giveUp = Wall::now() + 10s; box.Connections() == 0 && Wall::now() < giveUp;)
+        std::this_thread::sleep_for(1ms);
     ASSERT_EQ(box.Connections(), 1u) << "the sign-in is under way";
     ::kill(started.Pid, SIGTERM);
     const auto signalled = Wall::now();

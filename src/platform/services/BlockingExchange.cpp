@@ -66,7 +66,8 @@ HttpReply BlockingExchange::Exchange(const HttpRequest& request) {
         const std::string length = response.get_header_value("Content-Length");
         uint64_t stated = 0;
         auto [end, ec] = std::from_chars(length.data(), length.data() + length.size(), stated);
-        reply.TooLarge = ec == std::errc() && end == length.data() + length.size() && stated > HttpLimits::MaxAnswerBytes;
+        reply.TooLarge =
+            ec == std::errc() && end == length.data() + length.size() && stated > HttpLimits::MaxAnswerBytes;
         return !reply.TooLarge;
     };
     out.content_receiver = [&reply](const char* data, size_t size, uint64_t, uint64_t) {

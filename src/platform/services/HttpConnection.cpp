@@ -34,9 +34,13 @@ Async<HttpAnswer> HttpConnection::Post(std::string path, nlohmann::json body, Re
     return Send(HttpRequest{"POST", std::move(path), token_, true, body.dump()}, resend);
 }
 
-void HttpConnection::Report(std::string line) { reports_.push_back(std::move(line)); }
+void HttpConnection::Report(std::string line) {
+    reports_.push_back(std::move(line));
+}
 
-std::vector<std::string> HttpConnection::TakeReports() { return std::exchange(reports_, {}); }
+std::vector<std::string> HttpConnection::TakeReports() {
+    return std::exchange(reports_, {});
+}
 
 Async<HttpAnswer> HttpConnection::Send(HttpRequest request, Resend resend) {
     const WallClock::time_point giveUp = now_() + HttpLimits::Request;

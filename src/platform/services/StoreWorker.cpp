@@ -15,7 +15,9 @@ std::atomic<int64_t> testDelayMs{0};
 
 }  // namespace
 
-void StoreWorker::SlowDownForTests(std::chrono::milliseconds extra) { testDelayMs.store(extra.count()); }
+void StoreWorker::SlowDownForTests(std::chrono::milliseconds extra) {
+    testDelayMs.store(extra.count());
+}
 
 StoreWorker::StoreWorker(std::string path) : store_(std::move(path)) {}
 

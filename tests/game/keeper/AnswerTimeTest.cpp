@@ -53,7 +53,8 @@ Played PlaySeed(const std::string& name) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     Played played;
-    int listener = Trace::AddListener([&](std::string_view, const TraceFields& record) { played.Events.push_back(record); });
+    int listener =
+        Trace::AddListener([&](std::string_view, const TraceFields& record) { played.Events.push_back(record); });
     const auto start = Wall::now();
     {
         AssemblyOptions options;
@@ -79,7 +80,8 @@ TEST(AnswerTimeTest, ASeedPlaysTheSameOnAQuickAndOnASlowDisk) {
     StoreWorker::SlowDownForTests(0ms);
     ASSERT_FALSE(quick.Events.empty());
     std::size_t answers = 0;
-    for (const TraceFields& e : quick.Events) answers += e["ev"] == "signin" || e["ev"] == "commit" || e["ev"] == "load";
+    for (const TraceFields& e : quick.Events)
+        answers += e["ev"] == "signin" || e["ev"] == "commit" || e["ev"] == "load";
     EXPECT_GE(answers, 6u) << "the run waited on the store again and again";
     EXPECT_EQ(std::ranges::count_if(quick.Events, [](const TraceFields& e) { return e["ev"] == "death"; }), 2);
     EXPECT_EQ(slow.Events, quick.Events);

@@ -162,7 +162,8 @@ TEST_P(StartUpTest, SettlesTheProfileAndRevealsTheMenu) {
         ASSERT_TRUE(file);
         EXPECT_EQ(file->PlayTimeSeconds, c.CloudPlay) << "the cloud record as it is, no play time added";
     }
-    const bool failedBeforeTheRead = c.Kind == Cloud::SignInFails || c.Kind == Cloud::OpenFails || c.Kind == Cloud::ReadFails;
+    const bool failedBeforeTheRead =
+        c.Kind == Cloud::SignInFails || c.Kind == Cloud::OpenFails || c.Kind == Cloud::ReadFails;
     if (failedBeforeTheRead) {
         EXPECT_EQ(FileBytes(LocalPath(t)), localBefore) << "nothing was settled against the cloud";
     }
@@ -250,8 +251,8 @@ TEST(CloudTest, AnUnreadableCloudRecordIsKeptOnceHoweverOftenItIsRead) {
 // A server that takes commits and then serves older data: the file mirrors the change with the
 // longer play time, which wins the next start and goes up again.
 TEST(CloudTest, AChangeTheServerTookAndThenForgotWinsTheNextStartFromTheFile) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("harrowdusk-test-" + std::to_string(::getpid()) + "-forgetful");
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("harrowdusk-test-" + std::to_string(::getpid()) + "-forgetful");
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     const Bytes old = JsonBytes(CloudRecord(500));

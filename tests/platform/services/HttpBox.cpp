@@ -81,8 +81,9 @@ HttpBox::~HttpBox() {
 }
 
 std::string HttpBox::Answer(int status, const std::string& body) {
-    return "HTTP/1.1 " + std::to_string(status) + " Box\r\nContent-Type: application/json\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    return "HTTP/1.1 " + std::to_string(status) +
+           " Box\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
 }
 
 void HttpBox::Accept() {

@@ -28,7 +28,9 @@ const std::string KeptToken(64, 'c');
 const std::string NewToken(64, 'd');
 const std::string SignedUp = HttpBox::Answer(201, R"({"player": 2, "token": ")" + NewToken + "\"}");
 
-bool CarriesToken(const std::string& request) { return request.find("Authorization: Bearer ") != std::string::npos; }
+bool CarriesToken(const std::string& request) {
+    return request.find("Authorization: Bearer ") != std::string::npos;
+}
 
 std::string ReadText(const fs::path& file) {
     std::ifstream in(file);
@@ -127,7 +129,8 @@ TEST_F(HttpLimitsTest, ClosingWhileARequestDripsEndsAtOnceAndDropsWhatIsQueued) 
     device->Authenticate(nullptr);
     device->ShowLeaderboardsScreen();
     device->ShowAchievementsScreen();
-    for (auto giveUp = Wall::now() + 5s; box.Connections() == 0 && Wall::now() < giveUp;) std::this_thread::sleep_for(1ms);
+    for (auto giveUp = Wall::now() + 5s; box.Connections() == 0 && Wall::now() < giveUp;)
+        std::this_thread::sleep_for(1ms);
     ASSERT_EQ(box.Connections(), 1u);
     testing::internal::CaptureStderr();
     const auto start = Wall::now();
@@ -156,10 +159,10 @@ TEST_F(HttpLimitsTest, AnAnswerPastTheCapIsGivenUpWhileItIsRead) {
         bool SignedIn;
     };
     const std::vector<Case> cases = {
-        {"at the cap", [&](HttpBox::Connection& c) { c.Send(HttpBox::Answer(201, padded(HttpLimits::MaxAnswerBytes))); },
-         true},
-        {"a byte past it", [&](HttpBox::Connection& c) { c.Send(HttpBox::Answer(201, padded(HttpLimits::MaxAnswerBytes + 1))); },
-         false},
+        {"at the cap",
+         [&](HttpBox::Connection& c) { c.Send(HttpBox::Answer(201, padded(HttpLimits::MaxAnswerBytes))); }, true},
+        {"a byte past it",
+         [&](HttpBox::Connection& c) { c.Send(HttpBox::Answer(201, padded(HttpLimits::MaxAnswerBytes + 1))); }, false},
         {"a flood of stated length",
          [&](HttpBox::Connection& c) {
              if (!c.Send(head + "Content-Length: " + std::to_string(Flood) + "\r\n\r\n")) return;

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -154,9 +154,7 @@ TEST_F(HttpServicesTest, ATokenFileThatIsNoTokenIsSetAsideBesideEarlierOnesForAN
         std::function<void(const fs::path&)> Make;
         bool Regular;
     };
-    auto text = [](std::string content) {
-        return [content](const fs::path& file) { std::ofstream(file) << content; };
-    };
+    auto text = [](std::string content) { return [content](const fs::path& file) { std::ofstream(file) << content; }; };
     const std::vector<Case> cases = {
         {"garbage", text("garbage\n"), true},
         {"too long", text(std::string(100000, 'f')), true},

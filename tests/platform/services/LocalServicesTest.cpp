@@ -471,7 +471,8 @@ TEST_F(LocalServicesTest, ASavedGameLargerThanTheAnswerCapIsNotRead) {
         std::string data;
         bool read;
     };
-    const std::string cap = std::to_string(HttpLimits::MaxAnswerBytes), past = std::to_string(HttpLimits::MaxAnswerBytes + 1);
+    const std::string cap = std::to_string(HttpLimits::MaxAnswerBytes),
+                      past = std::to_string(HttpLimits::MaxAnswerBytes + 1);
     const Case cases[] = {
         {"a blob at the cap", "zeroblob(" + cap + ")", true},
         {"a blob past it", "zeroblob(" + past + ")", false},

@@ -128,8 +128,8 @@ TEST_F(FileStoreTest, TheSweepRemovesLeftTemporariesOfEveryTargetButNotOnesBeing
     Put("profile.dat.tmp-busy01", "another process writing");
     Put("profile.cloud.corrupt-00ff00ff00ff00ff.tmp-Zq9x0A", "a killed copy of an unreadable record");
     Put("other.dat.tmp-left03", "a killed write of another target");
-    for (const char* others : {"services.sqlite-journal", "services.sqlite-wal", "notes.tmp-short", "notes.tmp-left01.txt",
-                               "notes.tmp-le.t01"}) {
+    for (const char* others : {"services.sqlite-journal", "services.sqlite-wal", "notes.tmp-short",
+                               "notes.tmp-left01.txt", "notes.tmp-le.t01"}) {
         Put(others, "not the writer's");
     }
     // Held as a writer holds its temporary file until the rename: another open file, so the
@@ -139,9 +139,9 @@ TEST_F(FileStoreTest, TheSweepRemovesLeftTemporariesOfEveryTargetButNotOnesBeing
     ASSERT_EQ(::flock(writer, LOCK_EX), 0);
     RemoveUnheldTemporaries(folder_);
     ::close(writer);
-    EXPECT_EQ(Entries(), (std::vector<std::string>{"notes.tmp-le.t01", "notes.tmp-left01.txt", "notes.tmp-short",
-                                                   "profile.dat", "profile.dat.tmp-busy01", "services.sqlite-journal",
-                                                   "services.sqlite-wal"}));
+    EXPECT_EQ(Entries(),
+              (std::vector<std::string>{"notes.tmp-le.t01", "notes.tmp-left01.txt", "notes.tmp-short", "profile.dat",
+                                        "profile.dat.tmp-busy01", "services.sqlite-journal", "services.sqlite-wal"}));
 }
 
 TEST_F(FileStoreTest, EnsureFolderCreatesParentsButNotOverAFile) {
