@@ -176,7 +176,7 @@ async function neverBlocked(browser, base) {
   try {
     const game = await newGame(context);
     const since = game.mark();
-    await game.page.goto(`${base}/?seed=3&trace=console&services=http://127.0.0.1:${silent.address().port}`);
+    await game.page.goto(`${base}/?seed=3&trace=console&test-hooks=1&services=http://127.0.0.1:${silent.address().port}`);
     await game.waitFor("scene", since);
     const frames = await framesWithin(game.page, SilentWindowMs);
     check(!game.events.some((e) => e.ev === "signin") && frames >= MinFramesInWindow,
@@ -191,7 +191,7 @@ async function playAgainstServer(browser, base, server) {
   const game = await newGame(browser.defaultBrowserContext());
   let stopped = false;
   tolerateOfflineLines(game, () => stopped);
-  const url = `${base}/?seed=3&trace=console&services=${server.url}`;
+  const url = `${base}/?seed=3&trace=console&test-hooks=1&services=${server.url}`;
 
   let since = game.mark();
   await game.page.goto(url);
@@ -237,6 +237,8 @@ async function playAgainstServer(browser, base, server) {
   since = game.mark();
   await game.tapFor("Canvas/Main/Play", "scene", (e) => e.index === 1);
   const offlineDeath = await game.waitFor("death", since);
+  // From the death on: the reload's own background save may still have gone up as the server stopped.
+  since = game.mark();
   await game.tapFor("Canvas/DeathButtons/Menu", "scene", (e) => e.index === 0);
   await game.waitFor("save", since, (e) => e.target === "file");
   check(!game.events.slice(since).some((e) => e.ev === "commit" && e.ok === true),
