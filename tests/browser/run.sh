@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The browser test: installs puppeteer-core (no browser download; the system's chromium drives it) and
-# plays the built page. Usage: tests/browser/run.sh [SITE_DIR]   (default build-web/site)
+# plays the built page: against the services server, the page's own faults as a web app, then by touch.
+# Usage: tests/browser/run.sh [SITE_DIR]   (default build-web/site)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 site="$(realpath "${1:-$here/../../build-web/site}")"
@@ -9,4 +10,5 @@ if [ ! -d "$here/node_modules/puppeteer-core" ]; then
   PUPPETEER_SKIP_DOWNLOAD=1 npm ci --prefix "$here" --no-audit --no-fund --loglevel=error
 fi
 node "$here/services.mjs" "$site" "${HD_SERVICES_BINARY:-$here/../../build/server/harrowdusk-services}"
+node "$here/page.mjs" "$site"
 exec node "$here/play.mjs" "$site"
