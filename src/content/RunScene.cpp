@@ -281,8 +281,9 @@ void BuildFirstRunHints(World& world, SceneObject& canvas, PlayerMovementNew& p)
     SceneObject& hints = FullWidget(world, canvas, "FirstRunHints");
     FirstRunHints& controller = hints.Add<FirstRunHints>();
     controller.Run = Ref<PlayerMovementNew>(p);
-    // The move hint is put above the joystick when the run starts; this place is for touch steering.
-    controller.Move = MakeHint(world, hints, "Move", {0.5f, 0}, {0, 300}, {720, 100}, "drag to move");
+    // The move hint is put above the joystick when the run starts; this place, under the character
+    // and over the ability's hint, is for touch steering.
+    controller.Move = MakeHint(world, hints, "Move", {0.5f, 0}, {0, 410}, {720, 100}, "drag to move");
     // Beside the ability button, towards the middle: the right edge is where zombies walk in.
     controller.Ability = MakeHint(world, hints, "Ability", {1, 0}, {-740, 280}, {700, 140}, "");
 }

@@ -65,6 +65,9 @@ TEST_P(FirstRunHintsTest, ShownOnANewProfileOnlyAndGoneAfterAFewSeconds) {
     if (c.shown) {
         EXPECT_EQ(HintText(t, "Move"), c.moveText);
         EXPECT_EQ(HintText(t, "Ability"), c.abilityText);
+        Rect move = t.world.Find("Canvas/FirstRunHints/Move")->Get<RectTransform>()->WorldRect();
+        Rect both = move.Intersect(t.world.Find("Canvas/FirstRunHints/Ability")->Get<RectTransform>()->WorldRect());
+        EXPECT_FALSE(both.w > 0 && both.h > 0) << "the two hints lie apart";
     }
     t.RunFor(9);
     EXPECT_FALSE(Shown(t, "Canvas/FirstRunHints/Move")) << "the move hint fades after a few seconds";
