@@ -71,10 +71,16 @@ bool TokenFile::Write(const std::string& token) const {
 
 std::string TokenFile::SetAside(const std::string& why) const {
     for (int n = 1; n <= MaxSetAside; ++n) {
-        const std::string aside = path_ + ".refused" + (n == 1 ? "" : "-" + std::to_string(n));
+        // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on the chained form.
+        std::string suffix = ".refused";
+        if (n > 1) {
+            suffix += '-';
+            suffix += std::to_string(n);
+        }
+        const std::string aside = path_ + suffix;
         if (FileExists(aside)) continue;
         std::string error;
-        if (MoveAside(path_, aside.substr(path_.size()), &error)) {
+        if (MoveAside(path_, suffix, &error)) {
             return "services: the token file '" + path_ + "' is set aside as '" + aside + "': " + why;
         }
         break;

@@ -227,12 +227,15 @@ TEST(CloudTest, AnUnreadableCloudRecordIsKeptOnceHoweverOftenItIsRead) {
     const Bytes deep(deepText.begin(), deepText.end());
     std::map<std::filesystem::path, ino_t> keptAfterFirstStart;
     for (const Bytes* cloud : {&truncated, &truncated, &deep, &truncated, &deep}) {
-        TestWorld t;
-        SaveAndLoad::DataFolder = folder.string();  // one player's folder over all the starts
-        t.services.CloudData = *cloud;
-        t.StartMenu(true);
-        EXPECT_EQ(t.Names("load", "source"), Names{"none"});
-        EXPECT_EQ(t.Count("error"), 1u) << "every start says the cloud record is unreadable";
+        {
+            TestWorld t;
+            SaveAndLoad::DataFolder = folder.string();  // one player's folder over all the starts
+            t.services.CloudData = *cloud;
+            t.StartMenu(true);
+            EXPECT_EQ(t.Names("load", "source"), Names{"none"});
+            EXPECT_EQ(t.Count("error"), 1u) << "every start says the cloud record is unreadable";
+        }
+        // The copy is written off the game's thread; the keeper's end waits for it.
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             keptAfterFirstStart.emplace(entry.path(), FileId(entry.path()));
         }

@@ -178,7 +178,13 @@ TEST_F(HttpServicesTest, ATokenFileThatIsNoTokenIsSetAsideBesideEarlierOnesForAN
         errors.clear();
         HttpServices& device = Device("token");
         EXPECT_TRUE(SignIn(device));
-        const fs::path aside = dir / ("token.refused" + (i == 0 ? std::string() : "-" + std::to_string(i + 1)));
+        // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on a chained form.
+        std::string asideName = "token.refused";
+        if (i > 0) {
+            asideName += '-';
+            asideName += std::to_string(i + 1);
+        }
+        const fs::path aside = dir / asideName;
         ASSERT_TRUE(fs::exists(aside)) << aside;
         if (cases[i].Regular) {
             EXPECT_EQ(ReadText(aside), before) << "earlier ones are never overwritten";
