@@ -4,13 +4,13 @@
 // with the server stopped the game plays on its local file, which the next sign-in sends up.
 // Usage: node tests/browser/services.mjs [SITE_DIR] [SERVICES_BINARY]
 //   (defaults build-web/site and build/server/harrowdusk-services; HD_SERVICES_BINARY also names it)
-import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { GamePage, check, closeBrowser, launchBrowser, serve, sleep } from "./browser.mjs";
+import { GamePage, check, closeBrowser, launchBrowser, serve } from "./browser.mjs";
+import { Database, ServicesServer, freePort } from "./stack.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, "../..");
@@ -18,8 +18,6 @@ const site = path.resolve(process.argv[2] || path.join(root, "build-web/site"));
 const servicesBinary = path.resolve(process.argv[3] || process.env.HD_SERVICES_BINARY ||
   path.join(root, "build/server/harrowdusk-services"));
 const TestTimeoutMs = 300000;
-const ToolTimeoutMs = 60000;
-const ServerStartMs = 20000;
 const Board = "leaderboard_survival_times";
 const SaveName = "HarrowduskSaveTest4";
 const viewport = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
@@ -27,110 +25,6 @@ const viewport = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true
 // draw none until the request's deadline.
 const SilentWindowMs = 2000;
 const MinFramesInWindow = 5;
-
-const asRoot = process.getuid && process.getuid() === 0;
-
-function pgBinDir() {
-  for (const config of ["pg_config", "/usr/lib/postgresql/15/bin/pg_config"]) {
-    try {
-      const bin = execFileSync(config, ["--bindir"], { stdio: ["ignore", "pipe", "ignore"] }).toString().trim();
-      if (fs.existsSync(path.join(bin, "initdb"))) return bin;
-    } catch { /* next */ }
-  }
-  return "/usr/lib/postgresql/15/bin";
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const probe = net.createServer();
-    probe.on("error", reject);
-    probe.listen(0, "127.0.0.1", () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-  });
-}
-
-// initdb refuses root: then the database runs as the postgres user, in a folder under /tmp it can reach.
-class Database {
-  constructor() {
-    this.bin = pgBinDir();
-    if (!fs.existsSync(path.join(this.bin, "initdb")))
-      throw new Error(`PostgreSQL cannot start: no initdb in ${this.bin} (apt-get install postgresql)`);
-    this.dir = fs.mkdtempSync("/tmp/hd-pgweb-");
-    this.port = 56000 + (process.pid % 900);
-    if (asRoot) {
-      const uid = Number(execFileSync("id", ["-u", "postgres"]).toString());
-      const gid = Number(execFileSync("id", ["-g", "postgres"]).toString());
-      fs.chownSync(this.dir, uid, gid);
-    }
-    try {
-      this.tool("initdb", ["-D", `${this.dir}/data`, "-A", "trust", "-U", "hd", "-E", "UTF8", "--no-sync"]);
-      fs.appendFileSync(`${this.dir}/data/postgresql.conf`, `listen_addresses = ''\nunix_socket_directories = '${this.dir}'\n` +
-        `port = ${this.port}\nfsync = off\nsynchronous_commit = off\n`);
-      this.tool("pg_ctl", ["-D", `${this.dir}/data`, "-w", "-l", `${this.dir}/server.log`, "start"]);
-    } catch (error) {
-      fs.rmSync(this.dir, { recursive: true, force: true });
-      throw error;
-    }
-    this.running = true;
-  }
-
-  tool(name, args) {
-    const argv = [path.join(this.bin, name), ...args];
-    const [file, ...rest] = asRoot ? ["/usr/sbin/runuser", "-u", "postgres", "--", ...argv] : argv;
-    try {
-      execFileSync(file, rest, { stdio: ["ignore", "pipe", "pipe"], timeout: ToolTimeoutMs });
-    } catch (error) {
-      const log = fs.existsSync(`${this.dir}/server.log`) ? fs.readFileSync(`${this.dir}/server.log`, "utf8") : "";
-      throw new Error(`PostgreSQL cannot start: ${name} failed: ${error.stderr || error.message}${log}`);
-    }
-  }
-
-  connection() { return `host=${this.dir} port=${this.port} user=hd dbname=postgres`; }
-
-  stop() {
-    if (this.running) {
-      this.running = false;
-      try { this.tool("pg_ctl", ["-D", `${this.dir}/data`, "-m", "fast", "-w", "stop"]); } catch (error) { console.log(error.message); }
-    }
-    fs.rmSync(this.dir, { recursive: true, force: true });
-  }
-}
-
-class ServicesServer {
-  constructor(database, port) {
-    this.database = database;
-    this.port = port;
-    this.url = `http://127.0.0.1:${port}`;
-  }
-
-  async start() {
-    if (!fs.existsSync(servicesBinary)) throw new Error(`no server at ${servicesBinary} (build the desktop build/ first)`);
-    this.log = "";
-    this.process = spawn(servicesBinary, ["--database", this.database.connection(), "--port", String(this.port)],
-      { stdio: ["ignore", "pipe", "pipe"] });
-    for (const stream of [this.process.stdout, this.process.stderr]) stream.on("data", (chunk) => { this.log += chunk; });
-    const end = Date.now() + ServerStartMs;
-    while (!this.log.includes("services: listening on")) {
-      if (this.process.exitCode !== null || Date.now() > end) throw new Error(`the server did not start: ${this.log}`);
-      await sleep(50);
-    }
-  }
-
-  async stop() {
-    if (!this.process || this.process.exitCode !== null) return;
-    const exited = new Promise((resolve) => this.process.once("exit", resolve));
-    this.process.kill("SIGTERM");
-    await exited;
-  }
-
-  // The server's own answer, asked as the page's player.
-  async ask(pathName, token) {
-    const response = await fetch(this.url + pathName, { headers: { Authorization: `Bearer ${token}` } });
-    return { status: response.status, body: await response.json() };
-  }
-}
 
 // Takes connections and never answers them, as a server that hangs.
 function silentServer() {
@@ -286,7 +180,7 @@ function stopOnExit(server, database, profileDir) {
 async function main() {
   if (!fs.existsSync(path.join(site, "index.html"))) throw new Error(`no page in ${site} (tools/web.sh --build-only)`);
   const database = new Database();
-  const server = new ServicesServer(database, await freePort());
+  const server = new ServicesServer(database, await freePort(), servicesBinary);
   const profileDir = fs.mkdtempSync(path.join(os.tmpdir(), "hd-browser-services-"));
   stopOnExit(server, database, profileDir);
   let siteServer, browser;
