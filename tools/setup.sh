@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on Debian 12, then configures and builds.
-# Usage: tools/setup.sh BUILD_DIR [extra cmake arguments...]
+# Usage: tools/setup.sh BUILD_DIR [extra cmake arguments...]   (HD_TARGET=NAME builds that target alone)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,4 +28,4 @@ fi
 build="${1:-build}"
 shift || true
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"$(nproc)" ${HD_TARGET:+--target "$HD_TARGET"}

@@ -1,6 +1,7 @@
 // Command-line parsing: every value is checked, and a bad one is named in one line.
 #include "app/CommandLine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -37,18 +38,35 @@ bool ParseSize(const std::string& text, int& w, int& h) {
            w >= MinWindowSide && h >= MinWindowSide && w <= MaxWindowWidth && h <= MaxWindowHeight;
 }
 
-// http://HOST:PORT and nothing more: the provider adds the paths.
+#ifdef __EMSCRIPTEN__
+// The page's fetch reaches https servers (its own origin among them); the desktop client speaks plain http.
+constexpr bool HttpsServers = true;
+#else
+constexpr bool HttpsServers = false;
+#endif
+
+// SCHEME://HOST[:PORT] and nothing more: the provider adds the paths. A host in brackets is an IPv6 address.
 bool IsServerUrl(const std::string& text) {
-    constexpr std::string_view Scheme = "http://";
     constexpr int MaxPort = 65535;
-    if (!text.starts_with(Scheme)) return false;
-    std::string rest = text.substr(Scheme.size());
-    auto colon = rest.rfind(':');
-    if (colon == std::string::npos || colon == 0) return false;
-    std::string host = rest.substr(0, colon);
-    if (host.find_first_of("/?#@ ") != std::string::npos) return false;
-    int port = 0;
-    return ParseInt(rest.substr(colon + 1), port) && port > 0 && port <= MaxPort;
+    std::string_view rest = text;
+    if (rest.starts_with("http://")) {
+        rest.remove_prefix(std::string_view("http://").size());
+    } else if (HttpsServers && rest.starts_with("https://")) {
+        rest.remove_prefix(std::string_view("https://").size());
+    } else {
+        return false;
+    }
+    std::size_t hostEnd = std::min(rest.find(':'), rest.size());
+    if (rest.starts_with('[')) {
+        hostEnd = rest.find(']');
+        if (hostEnd == std::string_view::npos) return false;
+        ++hostEnd;
+    }
+    std::string_view host = rest.substr(0, hostEnd), port = rest.substr(hostEnd);
+    if (host.empty() || host == "[]" || host.find_first_of("/?#@ ") != std::string_view::npos) return false;
+    if (port.empty()) return true;
+    int number = 0;
+    return port.starts_with(':') && ParseInt(std::string(port.substr(1)), number) && number > 0 && number <= MaxPort;
 }
 
 using ValueSetter = std::function<bool(Options&, const std::string&)>;
@@ -127,7 +145,7 @@ std::string UsageText() {
     return "usage: harrowdusk [options]\n"
            "  --data-dir DIR            persistent data folder\n"
            "  --cache-dir DIR           files the game can make again (the sprites' atlas); default DIR\n"
-           "  --services local|offline|http://HOST:PORT\n"
+           "  --services local|offline|http://HOST[:PORT]\n"
            "                            game services: the local provider, every sign-in fails, or a server\n"
            "  --services-db FILE        the local provider's store (default DIR/services.sqlite)\n"
            "  --services-latency S      delay of each game-services completion (default 0.2)\n"

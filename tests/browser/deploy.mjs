@@ -73,7 +73,8 @@ async function namesAndProtocol(deployment) {
 
 // Every file the build made, whole, with its cache rule; the big ones compressed as the client asks.
 async function filesAndCaching(session) {
-  const files = fs.readdirSync(site).filter((name) => !/\.(br|gz)$/.test(name));
+  // deployment.js is the deployment's own answer (below), not the build's file.
+  const files = fs.readdirSync(site).filter((name) => !/\.(br|gz)$/.test(name) && name !== "deployment.js");
   for (const name of files) {
     const answer = await get(session, `/${name}`);
     const rule = answer.headers["cache-control"];

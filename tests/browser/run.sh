@@ -11,5 +11,6 @@ if [ ! -d "$here/node_modules/puppeteer-core" ] || [ ! -d "$here/node_modules/li
 fi
 services="${HD_SERVICES_BINARY:-$here/../../build/server/harrowdusk-services}"
 node "$here/deploy.mjs" "$site" "$services"
+node "$here/serve.mjs"
 node "$here/services.mjs" "$site" "$services"
 exec node "$here/play.mjs" "$site"

@@ -98,10 +98,13 @@ EM_JS(void, hd_web_sync_cache, (const char* cacheFolder), {
     });
 });
 
-// The query's parameters as "name\nvalue\n" pairs, already decoded.
+// The query's parameters as "name\nvalue\n" pairs, already decoded. A deployment that serves the game
+// services on the page's own origin says so in deployment.js; the address's own choice wins.
 EM_JS(char*, hd_web_query, (), {
+    var query = new URLSearchParams(location.search);
+    if (!query.has("services") && self.harrowduskServices === "origin") query.append("services", location.origin);
     var text = "";
-    new URLSearchParams(location.search).forEach(function(value, name) { text += name + "\n" + value + "\n"; });
+    query.forEach(function(value, name) { text += name + "\n" + value + "\n"; });
     return allocateUTF8(text);
 });
 

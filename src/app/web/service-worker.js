@@ -1,8 +1,8 @@
 // Offline play: the page's files are kept at the first visit; later loads ask the network first
 // (so that a new build arrives) and fall back to the kept copy when there is none.
 const Store = "harrowdusk";
-const Files = ["./", "index.html", "index.js", "index.wasm", "index.data", "manifest.webmanifest", "icon.svg",
-  "icon-192.png", "icon-512.png", "apple-touch-icon.png"];
+const Files = ["./", "index.html", "index.js", "index.wasm", "index.data", "deployment.js", "manifest.webmanifest",
+  "icon.svg", "icon-192.png", "icon-512.png", "apple-touch-icon.png"];
 
 self.addEventListener("install", (event) => {
   event.waitUntil(caches.open(Store).then((cache) => cache.addAll(Files)).then(() => self.skipWaiting()));

@@ -19,6 +19,7 @@ target_link_options(harrowdusk PRIVATE
 set_target_properties(harrowdusk PROPERTIES OUTPUT_NAME index RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/site)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/manifest.webmanifest ${CMAKE_BINARY_DIR}/site/manifest.webmanifest COPYONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/service-worker.js ${CMAKE_BINARY_DIR}/site/service-worker.js COPYONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/deployment.js ${CMAKE_BINARY_DIR}/site/deployment.js COPYONLY)
 configure_file(${PROJECT_SOURCE_DIR}/assets/sprites/player/player_01_stand.svg ${CMAKE_BINARY_DIR}/site/icon.svg COPYONLY)
 # The home screen's icons, made by tools/web-icons.sh.
 foreach(icon icon-192 icon-512 apple-touch-icon)
