@@ -5,6 +5,9 @@ target_sources(harrowdusk PRIVATE ${CMAKE_CURRENT_LIST_DIR}/main_web.cpp ${CMAKE
 set_target_properties(harrowdusk PROPERTIES SUFFIX .html)
 set_property(TARGET harrowdusk APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/shell.html
   ${CMAKE_CURRENT_LIST_DIR}/density.js)
+# The link packs the assets folder into the page's data: a file changed, added or removed packs it again.
+file(GLOB_RECURSE web_assets CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/*)
+set_property(TARGET harrowdusk APPEND PROPERTY LINK_DEPENDS ${web_assets})
 target_link_options(harrowdusk PRIVATE
   "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets"
   "SHELL:--shell-file ${CMAKE_CURRENT_LIST_DIR}/shell.html"
