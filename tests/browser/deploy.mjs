@@ -165,6 +165,15 @@ async function limits(session, token) {
     `at most ${AddressConnections} requests of one address at once (${refused} of ${statuses.length} refused)`);
 }
 
+// With the server stopped, /v1/ is busy rather than a bad gateway: the game's client tries again.
+async function serverGone(session, server) {
+  await server.stop();
+  await sleep(DrainMs);
+  const answer = await request(session, { ":method": "POST", ":path": "/v1/sign-in", "content-type": "application/json" }, "{}");
+  check(answer.status === 503 && answer.headers["retry-after"] === "1" && /not reachable/.test(answer.body.toString()),
+    "with the server stopped, /v1/ answers 503 with Retry-After");
+}
+
 async function main() {
   if (!fs.existsSync(path.join(site, "index.html"))) throw new Error(`no page in ${site} (tools/web.sh --build-only)`);
   const database = new Database();
@@ -184,6 +193,7 @@ async function main() {
         await filesAndCaching(session);
         const token = await services(session, server.port);
         await limits(session, token);
+        await serverGone(session, server);
       } finally {
         session.close();
       }

@@ -12,5 +12,6 @@ fi
 services="${HD_SERVICES_BINARY:-$here/../../build/server/harrowdusk-services}"
 node "$here/deploy.mjs" "$site" "$services"
 node "$here/serve.mjs"
+node "$here/deployed.mjs" "$site" "$services"
 node "$here/services.mjs" "$site" "$services"
 exec node "$here/play.mjs" "$site"
