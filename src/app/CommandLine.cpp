@@ -1,7 +1,6 @@
 // Command-line parsing: every value is checked, and a bad one is named in one line.
 #include "app/CommandLine.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -45,7 +44,7 @@ constexpr bool HttpsServers = true;
 constexpr bool HttpsServers = false;
 #endif
 
-// SCHEME://HOST[:PORT] and nothing more: the provider adds the paths. A host in brackets is an IPv6 address.
+// SCHEME://HOST:PORT and nothing more: the provider adds the paths.
 bool IsServerUrl(const std::string& text) {
     constexpr int MaxPort = 65535;
     std::string_view rest = text;
@@ -56,17 +55,11 @@ bool IsServerUrl(const std::string& text) {
     } else {
         return false;
     }
-    std::size_t hostEnd = std::min(rest.find(':'), rest.size());
-    if (rest.starts_with('[')) {
-        hostEnd = rest.find(']');
-        if (hostEnd == std::string_view::npos) return false;
-        ++hostEnd;
-    }
-    std::string_view host = rest.substr(0, hostEnd), port = rest.substr(hostEnd);
-    if (host.empty() || host == "[]" || host.find_first_of("/?#@ ") != std::string_view::npos) return false;
-    if (port.empty()) return true;
-    int number = 0;
-    return port.starts_with(':') && ParseInt(std::string(port.substr(1)), number) && number > 0 && number <= MaxPort;
+    auto colon = rest.rfind(':');
+    if (colon == std::string_view::npos || colon == 0) return false;
+    if (rest.substr(0, colon).find_first_of("/?#@ ") != std::string_view::npos) return false;
+    int port = 0;
+    return ParseInt(std::string(rest.substr(colon + 1)), port) && port > 0 && port <= MaxPort;
 }
 
 using ValueSetter = std::function<bool(Options&, const std::string&)>;
@@ -145,7 +138,7 @@ std::string UsageText() {
     return "usage: harrowdusk [options]\n"
            "  --data-dir DIR            persistent data folder\n"
            "  --cache-dir DIR           files the game can make again (the sprites' atlas); default DIR\n"
-           "  --services local|offline|http://HOST[:PORT]\n"
+           "  --services local|offline|http://HOST:PORT\n"
            "                            game services: the local provider, every sign-in fails, or a server\n"
            "  --services-db FILE        the local provider's store (default DIR/services.sqlite)\n"
            "  --services-latency S      delay of each game-services completion (default 0.2)\n"

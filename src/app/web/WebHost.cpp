@@ -102,7 +102,10 @@ EM_JS(void, hd_web_sync_cache, (const char* cacheFolder), {
 // services on the page's own origin says so in deployment.js; the address's own choice wins.
 EM_JS(char*, hd_web_query, (), {
     var query = new URLSearchParams(location.search);
-    if (!query.has("services") && self.harrowduskServices === "origin") query.append("services", location.origin);
+    if (!query.has("services") && self.harrowduskServices === "origin") {
+        var port = location.port || (location.protocol === "https:" ? "443" : "80");
+        query.append("services", location.protocol + "//" + location.hostname + ":" + port);
+    }
     var text = "";
     query.forEach(function(value, name) { text += name + "\n" + value + "\n"; });
     return allocateUTF8(text);

@@ -201,11 +201,21 @@ TEST_F(AudioLibraryTest, DummyOutputDecodesAndPlaysThroughTheMixer) {
 
     WriteAssets();
     AudioLibrary::Load(dir.string(), true);
+    // Nothing is decoded until it plays; then it is, once, and plays at once.
     for (const char* name : {"click_0", "step", "menu_loop", "wind"}) {
         const AudioClip* clip = AudioLibrary::Find(name);
         ASSERT_NE(clip, nullptr) << name;
-        EXPECT_NE(clip->Chunk, nullptr) << name;
+        EXPECT_EQ(clip->Chunk, nullptr) << name;
+        Mix_Chunk* samples = AudioLibrary::Samples(*clip);
+        EXPECT_NE(samples, nullptr) << name;
+        EXPECT_EQ(clip->Chunk, samples) << name;
+        EXPECT_EQ(AudioLibrary::Samples(*clip), samples) << name;
     }
+    AudioSource& shout = world.Create("Shout").Add<AudioSource>();
+    shout.Clip = AudioLibrary::Find("Shout");
+    shout.Play();
+    EXPECT_NE(shout.Clip->Chunk, nullptr) << "decoded by its first play";
+    EXPECT_EQ(Mix_Playing(-1), 1) << "and heard in the mixer";
     AudioSource& music = world.Create("Music").Add<AudioSource>();
     music.Clip = AudioLibrary::Find("menu_loop");
     music.Loop = music.IsMusic = true;
