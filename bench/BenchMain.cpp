@@ -16,9 +16,10 @@
 namespace hd {
 namespace {
 
+// A over B: their times, or with Counter their counters of that name; B empty: A's own counter.
 struct Ratio {
-    std::string Label, A, B;  // B empty: A's own counter named Counter
-    double Limit, PerA, PerB;
+    std::string Label, A, B;
+    double Limit;
     std::string Counter;
 };
 
@@ -62,14 +63,22 @@ public:
 
 private:
     std::optional<double> Value(const Ratio& q) const {
-        if (q.B.empty()) {
-            auto r = counters_.find({q.A, q.Counter});
-            if (r == counters_.end()) return std::nullopt;
-            return Median(r->second);
+        std::optional<double> a = Measured(q.A, q.Counter);
+        if (q.B.empty() || !a) return a;
+        std::optional<double> b = Measured(q.B, q.Counter);
+        if (!b) return std::nullopt;
+        return *a / *b;
+    }
+    // The benchmark's time, or its counter of that name.
+    std::optional<double> Measured(const std::string& benchmark, const std::string& counter) const {
+        if (counter.empty()) {
+            auto t = times_.find(benchmark);
+            if (t == times_.end()) return std::nullopt;
+            return Median(t->second);
         }
-        auto a = times_.find(q.A), b = times_.find(q.B);
-        if (a == times_.end() || b == times_.end()) return std::nullopt;
-        return (Median(a->second) / q.PerA) / (Median(b->second) / q.PerB);
+        auto c = counters_.find({benchmark, counter});
+        if (c == counters_.end()) return std::nullopt;
+        return Median(c->second);
     }
     static double Seconds(benchmark::TimeUnit unit) {
         switch (unit) {
@@ -85,8 +94,13 @@ private:
 
 }  // namespace
 
-bool AddRatio(std::string label, std::string a, std::string b, double limit, double perA, double perB) {
-    Ratios().push_back({std::move(label), std::move(a), std::move(b), limit, perA, perB, ""});
+bool AddRatio(std::string label, std::string a, std::string b, double limit) {
+    Ratios().push_back({std::move(label), std::move(a), std::move(b), limit, ""});
+    return true;
+}
+
+bool AddCounterRatio(std::string label, std::string a, std::string b, std::string counter, double limit) {
+    Ratios().push_back({std::move(label), std::move(a), std::move(b), limit, std::move(counter)});
     return true;
 }
 
@@ -105,7 +119,7 @@ double PairTimer::Ratio(int a, int b) const {
 }
 
 bool AddPairedRatio(std::string label, std::string name, double limit, std::string counter) {
-    Ratios().push_back({std::move(label), std::move(name), "", limit, 1, 1, std::move(counter)});
+    Ratios().push_back({std::move(label), std::move(name), "", limit, std::move(counter)});
     return true;
 }
 

@@ -4,11 +4,14 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
+#include <system_error>
 
 #include "app/Autoplay.h"
 #include "enemies/Zombie.h"
@@ -34,22 +37,33 @@ HeadlessVideo::HeadlessVideo() {
     TTF_Init();
 }
 
+FreshDataFolder::FreshDataFolder()
+    : Path(std::filesystem::temp_directory_path() / ("harrowdusk-bench-" + std::to_string(::getpid()))) {
+    std::filesystem::remove_all(Path);
+    std::filesystem::create_directories(Path);
+}
+
+FreshDataFolder::~FreshDataFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Path, ignored);
+}
+
 namespace {
 
-AssemblyOptions Assembly() {
+AssemblyOptions Assembly(const std::filesystem::path& data) {
     AssemblyOptions options;
     options.FixedDt = 1.0 / 60.0;
     options.Drawing = AssemblyOptions::Pixels::OnRequest;
     options.Render.Headless = !BenchWorld::Accelerated;
     options.Render.Width = BenchWorld::Width;
     options.Render.Height = BenchWorld::Height;
-    options.DataFolder = "/tmp";
+    options.DataFolder = data.string();
     return options;
 }
 
 }  // namespace
 
-BenchWorld::BenchWorld() : GameAssembly(Assembly()) {
+BenchWorld::BenchWorld() : GameAssembly(Assembly(FreshDataFolder::Path)) {
     if (PixelsFailed()) throw std::runtime_error(std::string("cannot open a renderer: ") + SDL_GetError());
     // Whole pages: the replays copy from them, and no measured frame rasterises.
     SpriteLibrary::FinishRasterising();

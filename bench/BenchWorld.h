@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -19,8 +20,19 @@ struct HeadlessVideo {
     HeadlessVideo();
 };
 
+// A data folder of the process's own, empty at the start and removed at the exit, so that every
+// benchmark process plays a new profile: what an earlier one saved (its runs, which end the
+// first run's hints; its best time) would change what later ones draw.
+struct FreshDataFolder {
+    FreshDataFolder();
+    ~FreshDataFolder();
+    FreshDataFolder(const FreshDataFolder&) = delete;
+    FreshDataFolder& operator=(const FreshDataFolder&) = delete;
+    std::filesystem::path Path;
+};
+
 // The game as the app assembles it, drawn only when a benchmark asks, without services.
-class BenchWorld : private HeadlessVideo, public GameAssembly {
+class BenchWorld : private HeadlessVideo, private FreshDataFolder, public GameAssembly {
 public:
     // The one world of the benchmark process: a world must be the current one while it runs.
     static BenchWorld& Shared();

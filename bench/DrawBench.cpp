@@ -18,6 +18,15 @@
 namespace hd {
 namespace {
 
+// Both replays draw in output pixels at scale 1 over the whole output, where the blitter's jobs
+// place their copies. Under the device's scale (2/3 at 1280x720) SDL's software renderer would
+// turn each copy at its size in logical units and then scale the result down to the output:
+// about twice the work of the same copy in whole pixels, which is not the blitter's work.
+void WholePixels(SDL_Renderer* sdl) {
+    SDL_RenderSetScale(sdl, 1, 1);
+    SDL_RenderSetViewport(sdl, nullptr);
+}
+
 // The device's own start of a frame: one clear to the background.
 void ClearScreen(SDL_Renderer* sdl) {
     SDL_RenderSetClipRect(sdl, nullptr);
@@ -27,14 +36,34 @@ void ClearScreen(SDL_Renderer* sdl) {
     SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
 }
 
+// The clip that the blitter gets with each copy, set for SDL where it changes.
+class PixelClip {
+public:
+    explicit PixelClip(SDL_Renderer* sdl) : sdl_(sdl) {}
+    void Set(const SDL_Rect& clip) {
+        if (set_ && SDL_RectEquals(&clip, &clip_)) return;
+        SDL_RenderSetClipRect(sdl_, &clip);
+        clip_ = clip;
+        set_ = true;
+    }
+
+private:
+    SDL_Renderer* sdl_;
+    SDL_Rect clip_{};
+    bool set_ = false;
+};
+
 // The recorded calls in order: copies and fills by `copy`, batches and clips through SDL.
 template <class F>
 void Replay(SDL_Renderer* sdl, const std::vector<DrawRecord>& frame, F&& copy) {
+    WholePixels(sdl);
     ClearScreen(sdl);
+    PixelClip clip(sdl);
     for (const DrawRecord& r : frame) {
         switch (r.What) {
             case DrawRecord::Kind::Copy:
             case DrawRecord::Kind::Fill:
+                clip.Set(r.Blitted.Clip);
                 copy(r);
                 break;
             case DrawRecord::Kind::Geometry:
@@ -42,25 +71,27 @@ void Replay(SDL_Renderer* sdl, const std::vector<DrawRecord>& frame, F&& copy) {
                                    r.Indices.data(), static_cast<int>(r.Indices.size()));
                 break;
             case DrawRecord::Kind::Clip:
-                SDL_RenderSetClipRect(sdl, SDL_RectEmpty(&r.Src) ? nullptr : &r.Src);
+                clip.Set(r.Blitted.Clip);
                 break;
         }
     }
     SDL_RenderPresent(sdl);
 }
 
-// Every copy through SDL's software renderer: what a hand-written drawing of the same sprites
-// with the same textures and SDL alone would do.
+// Every copy through SDL's software renderer, the same rectangles in the same whole pixels as
+// the blitter's: what a hand-written drawing of the same sprites with SDL alone would do.
 void ReplayBySdl(SDL_Renderer* sdl, const std::vector<DrawRecord>& frame) {
     Replay(sdl, frame, [sdl](const DrawRecord& r) {
+        const BlitJob& job = r.Blitted;
         if (r.What == DrawRecord::Kind::Fill) {
-            SDL_SetRenderDrawColor(sdl, r.Tint.r, r.Tint.g, r.Tint.b, r.Tint.a);
-            SDL_RenderFillRectF(sdl, &r.Dst);
+            SDL_SetRenderDrawColor(sdl, job.Tint.r, job.Tint.g, job.Tint.b, job.Tint.a);
+            SDL_RenderFillRect(sdl, &job.Dst);
             return;
         }
-        SDL_SetTextureColorMod(r.Texture, r.Tint.r, r.Tint.g, r.Tint.b);
-        SDL_SetTextureAlphaMod(r.Texture, r.Tint.a);
-        SDL_RenderCopyExF(sdl, r.Texture, &r.Src, &r.Dst, r.Angle, nullptr, r.Flip);
+        SDL_SetTextureColorMod(r.Texture, job.Tint.r, job.Tint.g, job.Tint.b);
+        SDL_SetTextureAlphaMod(r.Texture, job.Tint.a);
+        int flip = (job.Mirror ? SDL_FLIP_HORIZONTAL : 0) | (job.Flip ? SDL_FLIP_VERTICAL : 0);
+        SDL_RenderCopyEx(sdl, r.Texture, &job.Src, &job.Dst, job.Angle, nullptr, static_cast<SDL_RendererFlip>(flip));
     });
 }
 
@@ -78,11 +109,29 @@ void ReplayBySdl(SDL_Renderer* sdl, const std::vector<DrawRecord>& frame) {
     });
 }
 
+// The device's batches from its logical units (under its scale and viewport) to output pixels.
+void BatchesInPixels(SDL_Renderer* sdl, std::vector<DrawRecord>& frame) {
+    float sx = 1, sy = 1;
+    SDL_RenderGetScale(sdl, &sx, &sy);
+    // SDL gives the viewport in the units of the scale in force.
+    SDL_RenderSetScale(sdl, 1, 1);
+    SDL_Rect viewport;
+    SDL_RenderGetViewport(sdl, &viewport);
+    for (DrawRecord& r : frame) {
+        for (SDL_Vertex& v : r.Vertices) {
+            v.position = {static_cast<float>(viewport.x) + v.position.x * sx,
+                          static_cast<float>(viewport.y) + v.position.y * sy};
+        }
+    }
+}
+
+// The engine's frame as the replays draw it.
 std::vector<DrawRecord> CaptureFrame(BenchWorld& w) {
     std::vector<DrawRecord> frame;
     w.device.Capture(&frame);
     w.Draw();
     w.device.Capture(nullptr);
+    BatchesInPixels(w.device.Sdl(), frame);
     return frame;
 }
 

@@ -7,9 +7,12 @@
 
 namespace hd {
 
-// Registers (time of `a` / perA) / (time of `b` / perB), which should stay at or under
-// `limit`; the per- values turn totals into per-item times. Returns true, for static use.
-bool AddRatio(std::string label, std::string a, std::string b, double limit, double perA = 1, double perB = 1);
+// Registers time of `a` / time of `b`, which should stay at or under `limit`. Returns true, for
+// static use.
+bool AddRatio(std::string label, std::string a, std::string b, double limit);
+// Registers the counter `counter` of `a` over the same counter of `b`: per-item times whose
+// items each benchmark counts itself.
+bool AddCounterRatio(std::string label, std::string a, std::string b, std::string counter, double limit);
 // Registers the ratio that the benchmark `name` measures itself as its counter `counter` (see PairTimer).
 bool AddPairedRatio(std::string label, std::string name, double limit, std::string counter = "ratio");
 

@@ -33,12 +33,14 @@ void LayOut(BenchWorld& w, std::size_t n, std::size_t coins) {
 // The field is laid out afresh every second of game time, before the zombies bunch up on
 // the character; the first frame of a layout (clones not yet started) is not timed. With
 // `coins`, that many coins are kept on the field and the effect sprites of Sprint, Timepause
-// and Magnet are cloned at their intervals, as those abilities do.
-void TimeFrames(benchmark::State& state, std::size_t coins) {
+// and Magnet are cloned at their intervals, as those abilities do. Returns the zombies on the
+// field at the start of each timed frame, summed over the frames.
+double TimeFrames(benchmark::State& state, std::size_t coins) {
     BenchWorld& w = BenchWorld::Shared();
     w.QuietRun();
     auto n = static_cast<std::size_t>(state.range(0));
     int frame = 0;
+    double zombieFrames = 0;
     for (auto _ : state) {
         if (frame++ % LayoutFrames == 0) {
             state.PauseTiming();
@@ -46,8 +48,19 @@ void TimeFrames(benchmark::State& state, std::size_t coins) {
             state.ResumeTiming();
         }
         if (coins > 0) w.CloneEffects();
+        zombieFrames += static_cast<double>(w.Run().ZombieList.size());
         w.Logic();
     }
+    return zombieFrames;
+}
+
+// Time per zombie on the field, and how many there were on average: of N laid out, one that
+// stands within 0.1 of another leaves the field, in the layout's first frame or as they close
+// in, and the denser the field the more of them (about a quarter of 3000).
+void PerZombie(benchmark::State& state, double zombieFrames) {
+    state.counters["zombies"] = benchmark::Counter(zombieFrames, benchmark::Counter::kAvgIterations);
+    state.counters["ns_per_zombie"] =
+        benchmark::Counter(zombieFrames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // What else is on the field: the obstacles that the zombies' probes meet, their physics bodies,
@@ -59,11 +72,8 @@ void CountField(benchmark::State& state, BenchWorld& w) {
 }
 
 void RunLogic(benchmark::State& state) {
-    TimeFrames(state, 0);
+    PerZombie(state, TimeFrames(state, 0));
     CountField(state, BenchWorld::Shared());
-    state.counters["ns_per_zombie"] = benchmark::Counter(static_cast<double>(state.range(0)),
-                                                         benchmark::Counter::kIsIterationInvariantRate |
-                                                             benchmark::Counter::kInvert);
 }
 
 void RunPickups(benchmark::State& state) { TimeFrames(state, 60); }
@@ -86,7 +96,9 @@ public:
             z.Slot = grid_.Insert(at, static_cast<uint32_t>(zombies_.size()));
             zombies_.push_back(z);
         }
+        listed_ = zombies_.size();
     }
+    std::size_t Listed() const { return listed_; }
 
     void Frame(float dt) {
         for (uint32_t i = 0; i < zombies_.size(); ++i) {
@@ -148,12 +160,14 @@ private:
     void Unlist(BareZombie& z) {
         z.Listed = false;
         grid_.Erase(z.Slot);
+        --listed_;
     }
 
     Vec2 character_;
     LayerMask obstacles_;
     const AnimationClip* clip_;
     std::vector<BareZombie> zombies_;
+    std::size_t listed_ = 0;
     mutable PointGrid<uint32_t> grid_;
 };
 
@@ -163,6 +177,7 @@ void BareLogic(benchmark::State& state) {
     BareField field(w.Run().VarTransform->Position().XY(), w.Run().ObjectLayerMask);
     auto n = static_cast<std::size_t>(state.range(0));
     int frame = 0;
+    double zombieFrames = 0;
     for (auto _ : state) {
         if (frame++ % LayoutFrames == 0) {
             state.PauseTiming();
@@ -170,10 +185,10 @@ void BareLogic(benchmark::State& state) {
             field.Copy(w.Run().ZombieList);
             state.ResumeTiming();
         }
+        zombieFrames += static_cast<double>(field.Listed());
         field.Frame(1.0f / 60);
     }
-    state.counters["ns_per_zombie"] = benchmark::Counter(
-        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    PerZombie(state, zombieFrames);
 }
 
 // The run's logic and the bare loop from the very same layouts, a frame of each in turn (which
@@ -217,7 +232,8 @@ BENCHMARK(LogicVsBare)->Arg(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(RunPickups)->Arg(300)->Arg(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RunDraw)->Arg(100)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
-const bool ratios = AddRatio("logic per zombie, 3000 vs 300", "RunLogic/3000", "RunLogic/300", 1.5, 3000, 300) &&
+const bool ratios = AddCounterRatio("logic per zombie on the field, 3000 vs 300", "RunLogic/3000", "RunLogic/300",
+                                    "ns_per_zombie", 1.5) &&
                     AddRatio("logic 300 zombies vs bare loop", "RunLogic/300", "BareLogic/300", 1.5) &&
                     AddPairedRatio("logic 300 zombies vs bare loop, in turn", "LogicVsBare/300", 1.5);
 

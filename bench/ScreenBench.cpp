@@ -27,6 +27,21 @@ void DrawAndWait(BenchWorld& w) {
     SDL_RenderReadPixels(w.device.Sdl(), &one, SDL_PIXELFORMAT_ARGB8888, &pixel, sizeof pixel);
 }
 
+// What the frame's drawing calls are: on this path every quad of the atlas goes into a batch
+// (a run of quads from one page, fills among them), so the single copies are the text blocks.
+void CountCalls(benchmark::State& state, const std::vector<DrawRecord>& frame) {
+    std::set<SDL_Texture*> textures;
+    int batches = 0, texts = 0;
+    for (const DrawRecord& r : frame) {
+        if (r.What != DrawRecord::Kind::Clip && r.Texture) textures.insert(r.Texture);
+        batches += r.What == DrawRecord::Kind::Geometry;
+        texts += r.What == DrawRecord::Kind::Copy;
+    }
+    state.counters["batches"] = batches;
+    state.counters["texts"] = texts;
+    state.counters["textures"] = static_cast<double>(textures.size());
+}
+
 // The renderer's name, the frame's drawing calls and the textures they draw from.
 bool Describe(benchmark::State& state, BenchWorld& w) {
     SDL_RendererInfo info{};
@@ -39,15 +54,11 @@ bool Describe(benchmark::State& state, BenchWorld& w) {
     w.device.Capture(&frame);
     w.Draw();
     w.device.Capture(nullptr);
-    std::set<SDL_Texture*> textures;
-    for (const DrawRecord& r : frame) {
-        if (r.What != DrawRecord::Kind::Clip && r.Texture) textures.insert(r.Texture);
-    }
     state.SetLabel(info.name);
     state.counters["draw_calls"] = w.device.LastStats().DrawCalls;
     state.counters["quads"] = w.device.LastStats().Quads;
-    state.counters["textures"] = static_cast<double>(textures.size());
     state.counters["pages"] = w.device.PageCount();
+    CountCalls(state, frame);
     return true;
 }
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Frame-time percentiles of a ten-minute autoplay run, per game minute and over the whole run,
-# for single runs and for the fastest time each frame took over several runs of the very same
-# run (same seed, fixed frame time): on a shared machine the other load slows whole stretches
-# of a run, and the per-frame minimum leaves what the game's own work costs.
+# for each of several runs of the very same run (same seed, fixed frame time), then the range of
+# each figure over the runs: on a shared machine the other load slows whole stretches of a run,
+# so a single run's figure lands anywhere in that range.
 # Usage: tools/frame_times.sh [BINARY [RUNS [SEED [WINDOW]]]]
 set -euo pipefail
 binary="$(realpath "${1:-$(dirname "$0")/../build/src/app/harrowdusk}")"
@@ -23,26 +23,36 @@ import sys
 
 work, runs = sys.argv[1], int(sys.argv[2])
 series = [[float(v) for v in open(f"{work}/run{r}.txt")] for r in range(1, runs + 1)]
-fastest = [min(frame) for frame in zip(*series)]
+frames_per_minute = 3600  # at the fixed 1/60 s
 
 def pct(values, share):
     values = sorted(values)
     return values[int(share * (len(values) - 1))]
 
-def report(name, times):
-    print(name)
-    print("  minute   p50 ms  p90 ms  p99 ms  p99/p50")
-    worst = 0
-    for m in range(len(times) // 3600):
-        minute = times[m * 3600:(m + 1) * 3600]
-        p50, p90, p99 = pct(minute, 0.5), pct(minute, 0.9), pct(minute, 0.99)
-        worst = max(worst, p99 / p50)
-        print(f"  {m + 1:6d}  {p50:7.2f} {p90:7.2f} {p99:7.2f}  {p99 / p50:7.2f}")
+def figures(times):
     p50, p90, p99 = pct(times, 0.5), pct(times, 0.9), pct(times, 0.99)
-    print(f"     all  {p50:7.2f} {p90:7.2f} {p99:7.2f}  {p99 / p50:7.2f}")
-    print(f"  worst p99/p50 of a minute: {worst:.2f}")
+    return p50, p90, p99, p99 / p50
 
-for r, times in enumerate(series, 1):
-    report(f"run {r}", times)
-report(f"fastest of {runs} runs, frame by frame", fastest)
+def rows(times):
+    """(label, figures) per game minute, then over the whole run."""
+    minutes = len(times) // frames_per_minute
+    out = [(str(m + 1), figures(times[m * frames_per_minute:(m + 1) * frames_per_minute])) for m in range(minutes)]
+    return out + [("all", figures(times))]
+
+header = "  minute   p50 ms  p90 ms  p99 ms  p99/p50"
+tables = [rows(times) for times in series]
+for r, table in enumerate(tables, 1):
+    print(f"run {r}")
+    print(header)
+    for label, f in table:
+        print(f"  {label:>6}  " + " ".join(f"{v:7.2f}" for v in f))
+    print(f"  worst p99/p50 of a minute: {max(f[3] for _, f in table[:-1]):.2f}")
+
+print(f"range over the {runs} runs, each figure from a single run")
+print("  minute   " + " ".join(f"{name:<12}" for name in ("p50 ms", "p90 ms", "p99 ms", "p99/p50")).rstrip())
+for i, (label, _) in enumerate(tables[0]):
+    spans = zip(*(table[i][1] for table in tables))
+    print((f"  {label:>6}  " + " ".join(f"{min(s):5.2f}-{max(s):<6.2f}" for s in spans)).rstrip())
+worst = [max(f[3] for _, f in table[:-1]) for table in tables]
+print(f"  worst p99/p50 of a minute: {min(worst):.2f}-{max(worst):.2f}")
 PY

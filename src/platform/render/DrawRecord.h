@@ -15,14 +15,15 @@ struct DrawRecord {
     enum class Kind { Copy, Fill, Geometry, Clip };
     Kind What = Kind::Copy;
     SDL_Texture* Texture = nullptr;
-    SDL_Rect Src{};   // texels; for Clip the clip rectangle, empty for none
+    SDL_Rect Src{};   // texels
     SDL_FRect Dst{};  // screen units, y down
     double Angle = 0;
     SDL_RendererFlip Flip = SDL_FLIP_NONE;
     SDL_Color Tint{255, 255, 255, 255};
     std::vector<SDL_Vertex> Vertices{};
     std::vector<int> Indices{};
-    // Off screen, the copy or fill as the device's own blitter made it (Image null for a fill).
+    // Off screen, the copy or fill as the device's own blitter made it (Image null for a fill);
+    // for Clip, the clip in output pixels that the copies after it get.
     BlitJob Blitted{};
 };
 

@@ -597,17 +597,16 @@ bool RenderDevice::ClipEmpty() const { return !clips_.empty() && (clips_.back().
 
 void RenderDevice::ApplyClip() {
     if (clips_.empty()) {
-        if (capture_) Record({.What = DrawRecord::Kind::Clip});
         SDL_RenderSetClipRect(renderer_, nullptr);
-        return;
+    } else {
+        const Rect& r = clips_.back();
+        int x0 = static_cast<int>(std::lround(r.x)), x1 = static_cast<int>(std::lround(r.x + r.w));
+        int y0 = static_cast<int>(std::lround(shape_.Size.y - r.y - r.h)),
+            y1 = static_cast<int>(std::lround(shape_.Size.y - r.y));
+        SDL_Rect clip{x0, y0, std::max(x1 - x0, 1), std::max(y1 - y0, 1)};
+        SDL_RenderSetClipRect(renderer_, &clip);
     }
-    const Rect& r = clips_.back();
-    int x0 = static_cast<int>(std::lround(r.x)), x1 = static_cast<int>(std::lround(r.x + r.w));
-    int y0 = static_cast<int>(std::lround(shape_.Size.y - r.y - r.h)),
-        y1 = static_cast<int>(std::lround(shape_.Size.y - r.y));
-    SDL_Rect clip{x0, y0, std::max(x1 - x0, 1), std::max(y1 - y0, 1)};
-    if (capture_) Record({.What = DrawRecord::Kind::Clip, .Src = clip});
-    SDL_RenderSetClipRect(renderer_, &clip);
+    if (capture_) Record({.What = DrawRecord::Kind::Clip, .Blitted = {.Clip = OutputClip()}});
 }
 
 }  // namespace hd
