@@ -9,7 +9,7 @@ import http2 from "node:http2";
 import path from "node:path";
 import zlib from "node:zlib";
 import { check, defaultSite, sleep } from "./browser.mjs";
-import { Database, Deployment, ServicesServer, defaultServicesBinary, freePort } from "./stack.mjs";
+import { defaultServicesBinary, runOnDeployment } from "./stack.mjs";
 
 const site = path.resolve(process.argv[2] || defaultSite);
 const servicesBinary = path.resolve(process.argv[3] || defaultServicesBinary);
@@ -174,42 +174,15 @@ async function serverGone(session, server) {
     "with the server stopped, /v1/ answers 503 with Retry-After");
 }
 
-async function main() {
-  if (!fs.existsSync(path.join(site, "index.html"))) throw new Error(`no page in ${site} (tools/web.sh --build-only)`);
-  const database = new Database();
-  const server = new ServicesServer(database, await freePort(), servicesBinary);
-  const deployment = new Deployment(site, server.port);
-  let failed = false;
+runOnDeployment(site, servicesBinary, TestTimeoutMs, async (deployment, server) => {
+  await namesAndProtocol(deployment);
+  const session = await connect(deployment);
   try {
-    await server.start();
-    await deployment.start();
-    console.log(`deployment at ${deployment.url}, services on port ${server.port}`);
-    let timer;
-    const timeout = new Promise((_, reject) => { timer = setTimeout(() => reject(new Error("timed out")), TestTimeoutMs); });
-    await Promise.race([(async () => {
-      await namesAndProtocol(deployment);
-      const session = await connect(deployment);
-      try {
-        await filesAndCaching(session);
-        const token = await services(session, server.port);
-        await limits(session, token);
-        await serverGone(session, server);
-      } finally {
-        session.close();
-      }
-    })(), timeout]);
-    clearTimeout(timer);
-  } catch (error) {
-    failed = true;
-    console.log(`  FAILED: ${error.message}`);
-    if (deployment.log) console.log(`  nginx:\n${deployment.log.slice(-3000)}`);
-    if (server.log) console.log(`  the server's log:\n${server.log.slice(-2000)}`);
+    await filesAndCaching(session);
+    const token = await services(session, server.port);
+    await limits(session, token);
+    await serverGone(session, server);
   } finally {
-    await deployment.stop();
-    await server.stop();
-    database.stop();
+    session.close();
   }
-  process.exit(failed ? 1 : 0);
-}
-
-main().catch((error) => { console.error(`deployment test: ${error.message}`); process.exit(1); });
+}).catch((error) => { console.error(`deployment test: ${error.message}`); process.exit(1); });

@@ -10,7 +10,7 @@ import os from "node:os";
 import path from "node:path";
 import { GamePage, check, closeBrowser, defaultSite, launchBrowser, phone, sleep } from "./browser.mjs";
 import { audit, describe } from "./lighthouse.mjs";
-import { Database, Deployment, ServicesServer, defaultServicesBinary, freePort } from "./stack.mjs";
+import { defaultServicesBinary, runOnDeployment } from "./stack.mjs";
 
 const site = path.resolve(process.argv[2] || defaultSite);
 const servicesBinary = path.resolve(process.argv[3] || defaultServicesBinary);
@@ -65,36 +65,12 @@ async function play(browser, deployment, server) {
   await game.page.close();
 }
 
-async function main() {
-  if (!fs.existsSync(path.join(site, "index.html"))) throw new Error(`no page in ${site} (tools/web.sh --build-only)`);
-  const database = new Database();
-  const server = new ServicesServer(database, await freePort(), servicesBinary);
-  const deployment = new Deployment(site, server.port);
-  let browser, failed = false;
+runOnDeployment(site, servicesBinary, TestTimeoutMs, async (deployment, server) => {
+  const browser = await launchBrowser(fs.mkdtempSync(path.join(os.tmpdir(), "hd-browser-deployed-")), deployment.browserArgs());
   try {
-    await server.start();
-    await deployment.start();
-    console.log(`the page at ${deployment.url}, its services through nginx`);
-    browser = await launchBrowser(fs.mkdtempSync(path.join(os.tmpdir(), "hd-browser-deployed-")), deployment.browserArgs());
-    let timer;
-    const timeout = new Promise((_, reject) => { timer = setTimeout(() => reject(new Error("timed out")), TestTimeoutMs); });
-    await Promise.race([play(browser, deployment, server), timeout]);
-    clearTimeout(timer);
-    await closeBrowser(browser);
-    browser = null;
-    if (process.env.LIGHTHOUSE !== "0") console.log(describe(await audit(`${deployment.url}/`, deployment.spki)));
-  } catch (error) {
-    failed = true;
-    console.log(`  FAILED: ${error.message}`);
-    if (deployment.log) console.log(`  nginx:\n${deployment.log.slice(-2000)}`);
-    if (server.log) console.log(`  the server's log:\n${server.log.slice(-2000)}`);
+    await play(browser, deployment, server);
   } finally {
-    if (browser) await closeBrowser(browser);
-    await deployment.stop();
-    await server.stop();
-    database.stop();
+    await closeBrowser(browser);
   }
-  process.exit(failed ? 1 : 0);
-}
-
-main().catch((error) => { console.error(`deployed test: ${error.message}`); process.exit(1); });
+  if (process.env.LIGHTHOUSE !== "0") console.log(describe(await audit(`${deployment.url}/`, deployment.spki)));
+}).catch((error) => { console.error(`deployed test: ${error.message}`); process.exit(1); });

@@ -177,3 +177,32 @@ export class Deployment {
     if (this.dir) fs.rmSync(this.dir, { recursive: true, force: true });
   }
 }
+
+// Runs `body(deployment, server)` on a fresh stack (PostgreSQL, the server, nginx in front) within
+// `timeoutMs`, then stops it all; a failure is printed with what nginx and the server logged. Exits
+// the process with the outcome.
+export async function runOnDeployment(site, servicesBinary, timeoutMs, body) {
+  if (!fs.existsSync(path.join(site, "index.html"))) throw new Error(`no page in ${site} (tools/web.sh --build-only)`);
+  const database = new Database();
+  const server = new ServicesServer(database, await freePort(), servicesBinary);
+  const deployment = new Deployment(site, server.port);
+  let failed = false, timer;
+  try {
+    await server.start();
+    await deployment.start();
+    console.log(`the deployment at ${deployment.url}, the services on port ${server.port}`);
+    const timeout = new Promise((_, reject) => { timer = setTimeout(() => reject(new Error("timed out")), timeoutMs); });
+    await Promise.race([body(deployment, server), timeout]);
+  } catch (error) {
+    failed = true;
+    console.log(`  FAILED: ${error.message}`);
+    if (deployment.log) console.log(`  nginx:\n${deployment.log.slice(-3000)}`);
+    if (server.log) console.log(`  the server's log:\n${server.log.slice(-2000)}`);
+  } finally {
+    clearTimeout(timer);
+    await deployment.stop();
+    await server.stop();
+    database.stop();
+  }
+  process.exit(failed ? 1 : 0);
+}
