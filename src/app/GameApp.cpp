@@ -1,4 +1,4 @@
-// Start-up order: SDL, the trace, the data folder and its lock, the assembled game, first scene.
+// Start-up order: SDL, the data folder and its lock, the trace, the assembled game, first scene.
 #include "app/GameApp.h"
 
 #include <SDL.h>
@@ -49,13 +49,15 @@ using WallClock = std::chrono::steady_clock;
 // After each frame's work a first start rasterises sprites no frame has drawn yet until this much
 // time has passed (checked after each sprite): a 60 Hz frame on one thread has room for it.
 constexpr double SpareRasterSeconds = 0.004;
+// The longest the quit waits for its cloud writes, whatever else is queued.
+constexpr auto LeavingWait = std::chrono::seconds(2);
 
 double SecondsSince(WallClock::time_point t) { return std::chrono::duration<double>(WallClock::now() - t).count(); }
 
 // Leaving the game or the app going away: pause a running run and keep the profile.
 void OnAppLeaving() {
     PlayerMovementNew::PauseForApp();
-    SaveAndLoad::SaveForBackground();
+    SaveAndLoad::SaveProfile();
 }
 
 // Resident set size from /proc (0 where there is none).
@@ -103,7 +105,8 @@ AssemblyOptions AssemblyFor(const Options& options, const std::string& dataDir) 
     assembly.DataFolder = dataDir;
     assembly.CacheFolder = options.CacheDir.empty() ? dataDir : options.CacheDir;
     if (!options.ServicesUrl.empty()) {
-        assembly.Http = AssemblyOptions::HttpProvider{options.ServicesUrl, dataDir + "/services-token"};
+        assembly.Http =
+            AssemblyOptions::HttpProvider{options.ServicesUrl, dataDir + "/services-token", options.ServicesLatency};
     } else {
         std::string db = options.ServicesDb.empty() ? dataDir + "/services.sqlite" : options.ServicesDb;
         assembly.Local = AssemblyOptions::LocalProvider{db, options.ServicesLatency, options.OfflineServices};
@@ -138,10 +141,6 @@ bool GameApp::Start(std::string& error) {
     }
     IMG_Init(IMG_INIT_PNG);
     TTF_Init();
-    if (!options_.TraceFile.empty() && !Trace::OpenFile(options_.TraceFile)) {
-        error = "cannot write trace file '" + options_.TraceFile + "'";
-        return false;
-    }
     std::string dataDir = options_.DataDir.empty() ? DefaultDataFolder() : options_.DataDir;
     if (!EnsureFolder(dataDir)) {
         error = "cannot use data folder '" + dataDir + "'";
@@ -153,7 +152,12 @@ bool GameApp::Start(std::string& error) {
     }
     session_ = std::make_unique<Session>();
     Session& s = *session_;
+    // Outputs are opened only by the folder's owner: a refused second instance truncates nothing.
     if (!s.folderLock.Take(dataDir, &error)) return false;
+    if (!options_.TraceFile.empty() && !Trace::OpenFile(options_.TraceFile)) {
+        error = "cannot write trace file '" + options_.TraceFile + "'";
+        return false;
+    }
     if (!options_.FrameTimesFile.empty()) {
         s.frameTimes.open(options_.FrameTimesFile);
         if (!s.frameTimes) {
@@ -173,6 +177,8 @@ bool GameApp::Start(std::string& error) {
         error = std::string("cannot open a renderer: ") + SDL_GetError();
         return false;
     }
+    // A frame waiting for a late answer ends at a stop signal; the quit then bounds the waits.
+    s.game->completions.BoundWaits(std::nullopt, StopSignals::Received);
     if (!options_.Headless) {
         s.events = std::make_unique<EventPump>(s.game->world.GetInput(), s.game->device,
                                                AppEventHandlers{[&w = s.game->world] { w.Quit(); }, OnAppLeaving, OnAppLeaving});
@@ -204,17 +210,17 @@ void GameApp::BeginLeaving() {
         return;
     }
     s.game->world.GetInput().ReleaseAll();
-    SaveAndLoad::SaveForExit();
+    SaveAndLoad::SaveProfile();
     s.leavingSince = s.lastFrame = WallClock::now();
+    s.game->completions.BoundWaits(s.leavingSince + LeavingWait, nullptr);
     phase_ = Phase::Leaving;
 }
 
 // The world keeps running while a cloud write is on its way, up to a bound, so that it lands.
 void GameApp::LeaveFrame() {
-    constexpr double MaxWaitSeconds = 2.0;
     Session& s = *session_;
     SaveAndLoad* keeper = SaveAndLoad::SaL.Get();
-    if (!keeper || !keeper->CloudWriteInFlight() || SecondsSince(s.leavingSince) >= MaxWaitSeconds) {
+    if (!keeper || !keeper->CloudWriteInFlight() || WallClock::now() >= s.leavingSince + LeavingWait) {
         std::string failure = Finish();
         if (!failure.empty()) {
             std::fprintf(stderr, "harrowdusk: %s\n", failure.c_str());
@@ -230,7 +236,7 @@ void GameApp::LeaveFrame() {
 
 std::string GameApp::Finish() {
     Session& s = *session_;
-    SaveAndLoad::KeepUnansweredWrites();
+    SaveAndLoad::SayUnansweredWrites();
     if (!options_.ScreenshotFile.empty()) {
         // One more frame, drawn with the screenshot taken before it is shown.
         s.game->device.RequestScreenshot(options_.ScreenshotFile);

@@ -24,6 +24,8 @@ GameAssembly::GameAssembly(AssemblyOptions options) : options_(std::move(options
     Random::Seed(options_.Seed);
     SaveAndLoad::DataFolder = options_.DataFolder;
     world.GameClock().SetFixedStep(options_.FixedDt);
+    // A seed then plays the same whatever the disk or the network does.
+    completions.WaitForDueAnswers(options_.FixedDt > 0);
     audio.Open(!options_.Sound);
     if (options_.Drawing != AssemblyOptions::Pixels::None) {
         if (!device.Open(options_.Render)) {
@@ -44,7 +46,8 @@ GameAssembly::GameAssembly(AssemblyOptions options) : options_(std::move(options
         overlay = std::make_unique<ServicesOverlay>(world, *localScreens);
         SaveAndLoad::Services = services.get();
     } else if (options_.Http) {
-        httpServices = std::make_unique<HttpServices>(options_.Http->Url, options_.Http->TokenFile, completions);
+        const AssemblyOptions::HttpProvider& http = *options_.Http;
+        httpServices = std::make_unique<HttpServices>(http.Url, http.TokenFile, completions, http.Latency);
         httpServices->SetCatalogue(AchievementCatalogue());
         httpServices->SetBoards(BoardCatalogue());
         overlay = std::make_unique<ServicesOverlay>(world, *httpServices);

@@ -44,6 +44,7 @@ struct AssemblyOptions {
     struct HttpProvider {
         std::string Url;
         std::string TokenFile;
+        double Latency = 0;
     };
 
     uint64_t Seed = 1;

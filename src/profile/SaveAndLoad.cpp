@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "platform/scene/World.h"
+#include "platform/services/JobThread.h"
 #include "platform/storage/FileStore.h"
 #include "platform/trace/Log.h"
 #include "platform/trace/Trace.h"
@@ -44,11 +45,6 @@ void MoveAsideUnreadable(const std::string& path, const std::string& why) {
     Log::Error("unreadable profile " + path + " (" + why + "), " + outcome);
 }
 
-// A process killed mid-save leaves its temporary file behind, and nothing else would ever remove it.
-void RemoveStrayTemporaries(const std::string& folder) {
-    RemoveUnheldTemporaries(folder, std::string(SaveAndLoad::SaveFileName).substr(1));
-}
-
 std::vector<bool> AtLeast(std::vector<bool> flags, std::size_t count) {
     if (flags.size() < count) flags.resize(count, false);
     return flags;
@@ -77,7 +73,8 @@ void SaveAndLoad::Created() {
 
 void SaveAndLoad::BeforeFirstFrame() {
     if (!SaL.Is(this)) return;
-    RemoveStrayTemporaries(DataFolder);
+    // A process killed mid-write leaves its temporary files behind, and nothing else would remove them.
+    RemoveUnheldTemporaries(DataFolder);
     if (!Services) {
         StartUpFailed();
         return;
@@ -136,9 +133,12 @@ void SaveAndLoad::OpenSave(bool Saving) {
 
 void SaveAndLoad::SaveGameOpened(RequestStatus Status, const SavedGame& Meta, bool forWrite) {
     GameServices* services = GameServices::Active();
+    // Opens are answered in call order, as the saves made them.
+    const bool mirrored = forWrite && !mirrors_.empty() && mirrors_.front();
+    if (forWrite && !mirrors_.empty()) mirrors_.pop_front();
     if (Status != RequestStatus::Success || !services) {
         if (forWrite) {
-            SaveUpdate(RequestStatus::Failure);
+            SaveUpdate(RequestStatus::Failure, mirrored);
         } else if (FirstSignIn) {
             StartUpFailed();
         }
@@ -147,25 +147,27 @@ void SaveAndLoad::SaveGameOpened(RequestStatus Status, const SavedGame& Meta, bo
     Ref<SaveAndLoad> self(this);
     if (!forWrite) {
         services->ReadSavedGame(Meta, [self](RequestStatus status, std::vector<uint8_t> data) {
-            if (self) self->SaveRead(status, data);
+            if (self) self->SaveRead(status, std::move(data));
         });
         return;
     }
     SavingText::Show(true);
     std::string json = WritePlayerSaveJson(RecordFromProfile());
-    Trace::Emit("save", {{"target", "cloud"}});
+    TraceFields saved = {{"target", "cloud"}};
+    if (mirrored) saved["mirror"] = true;
+    Trace::Emit("save", std::move(saved));
     services->CommitSavedGame(Meta, SavedGameUpdate{PlayTimeSeconds}, std::vector<uint8_t>(json.begin(), json.end()),
-                              [self](RequestStatus status, SavedGame) {
-                                  if (self) self->SaveUpdate(status);
+                              [self, mirrored](RequestStatus status, SavedGame) {
+                                  if (self) self->SaveUpdate(status, mirrored);
                               });
 }
 
-void SaveAndLoad::SaveUpdate(RequestStatus Status) {
+void SaveAndLoad::SaveUpdate(RequestStatus Status, bool mirrored) {
     Trace::Emit("commit", {{"ok", Status == RequestStatus::Success}});
     if (Status == RequestStatus::Superseded) {
-        KeepInLocalFile("cloud save did not stand: another save with more play time is kept");
+        SayWhereTheChangeIs("cloud save did not stand: another save with as much play time or more is kept", mirrored);
     } else if (Status != RequestStatus::Success) {
-        KeepInLocalFile("cloud save failed");
+        SayWhereTheChangeIs("cloud save failed", mirrored);
     }
     if (WritesInFlight_ > 0) --WritesInFlight_;
     if (WritesInFlight_ > 0) return;
@@ -173,12 +175,12 @@ void SaveAndLoad::SaveUpdate(RequestStatus Status) {
     IsSaving = false;
 }
 
-void SaveAndLoad::SaveRead(RequestStatus Status, const std::vector<uint8_t>& Data) {
+void SaveAndLoad::SaveRead(RequestStatus Status, std::vector<uint8_t> Data) {
     if (Status != RequestStatus::Success) {
         if (FirstSignIn) StartUpFailed();
         return;
     }
-    std::optional<PlayerSave> cloud = ParseCloud(Data);
+    std::optional<PlayerSave> cloud = ParseCloud(std::move(Data));
     if (FirstSignIn) {
         FirstCloudRead(cloud);
     } else {
@@ -199,31 +201,32 @@ std::string ContentTag(const std::vector<uint8_t>& data) {
     return buffer;
 }
 
+std::string UnreadableCloudPrefix(const std::string& folder) {
+    return folder + "/" + SaveAndLoad::CloudSaveName + ".cloud.corrupt-";
+}
+
 // Kept beside the profile, so that nothing the player had is destroyed unseen. The copy is named
-// after its content: the same record, read again at every start, is kept once.
-void KeepUnreadableCloud(const std::string& folder, const std::vector<uint8_t>& data, const std::string& why) {
-    std::string aside = folder + "/" + SaveAndLoad::CloudSaveName + ".cloud.corrupt-" + ContentTag(data);
-    std::string outcome;
+// after its content: the same record, read again at every start, is kept once. Off the game's
+// thread (its lines go to stderr only): hashing and writing a large record would hold up a frame.
+void KeepUnreadableCloud(const std::string& folder, const std::vector<uint8_t>& data) {
+    std::string aside = UnreadableCloudPrefix(folder) + ContentTag(data);
     std::string error;
-    if (FileExists(aside)) {
-        outcome = "already kept as " + aside;
-    } else if (WriteFileAtomically(aside, data, &error)) {
-        outcome = "kept as " + aside;
-    } else {
-        outcome = "not kept: " + error;
-    }
-    Log::Error("unreadable cloud save (" + why + "), " + outcome);
+    if (!FileExists(aside) && !WriteFileAtomically(aside, data, &error))
+        Log::Error("the copy of an unreadable cloud save is not kept: " + error);
 }
 
 }  // namespace
 
-std::optional<PlayerSave> SaveAndLoad::ParseCloud(const std::vector<uint8_t>& data) {
+std::optional<PlayerSave> SaveAndLoad::ParseCloud(std::vector<uint8_t> data) {
     if (data.empty()) return std::nullopt;
     std::string error;
     std::optional<PlayerSave> record =
         ReadPlayerSaveJson(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), &error);
-    if (!record) KeepUnreadableCloud(DataFolder, data, error);
-    return record;
+    if (record) return record;
+    Log::Error("unreadable cloud save (" + error + "), kept as " + UnreadableCloudPrefix(DataFolder) + "<its hash>");
+    if (!background_) background_ = std::make_shared<JobThread>();
+    background_->Queue({[folder = DataFolder, data = std::move(data)] { KeepUnreadableCloud(folder, data); }, nullptr});
+    return std::nullopt;
 }
 
 void SaveAndLoad::FirstCloudRead(const std::optional<PlayerSave>& cloud) {
@@ -231,15 +234,16 @@ void SaveAndLoad::FirstCloudRead(const std::optional<PlayerSave>& cloud) {
     MenuReveal();
     Reconciled_ = true;
     std::optional<PlayerSave> local = ReadLocalRecord();
-    // Either side may hold any float: an infinite play time must not win every start.
+    // Either side may hold any float: an infinite play time must not win every start. A tie goes
+    // to the cloud: the file mirrors every save with the played time of its cloud write, so a tie
+    // is that write having stood, and the cloud's data is then as new as the file's or newer.
     if (local && (!cloud || NonNegativeFinite(local->PlayTimeSeconds) > NonNegativeFinite(cloud->PlayTimeSeconds))) {
         ReportSurvival(local->BestTime);
         Load();
         Trace::Emit("load", {{"source", "file"}});
         Save();
     } else if (cloud) {
-        ProfileFromRecord(*cloud);
-        Trace::Emit("load", {{"source", "cloud"}});
+        TakeCloud(*cloud);
     } else {
         Trace::Emit("load", {{"source", "none"}});
     }
@@ -250,11 +254,18 @@ void SaveAndLoad::LaterCloudRead(const std::optional<PlayerSave>& cloud) {
     Reconciled_ = true;
     float livePlay = PlayTimeSeconds + (static_cast<float>(Clock::Now()) - LastSaveTime);
     if (cloud && NonNegativeFinite(cloud->PlayTimeSeconds) > livePlay) {
-        ProfileFromRecord(*cloud);
-        Trace::Emit("load", {{"source", "cloud"}});
+        TakeCloud(*cloud);
     } else {
         Save();
     }
+}
+
+// The file keeps what the cloud now holds, as it is: a start that cannot reach the cloud plays on
+// from it, not from an older profile that would later go up over this one.
+void SaveAndLoad::TakeCloud(const PlayerSave& cloud) {
+    ProfileFromRecord(cloud);
+    Trace::Emit("load", {{"source", "cloud"}});
+    WriteLocalFile();
 }
 
 void SaveAndLoad::Save() {
@@ -263,14 +274,19 @@ void SaveAndLoad::Save() {
     PlayTimeSeconds += now - LastSaveTime;
     LastSaveTime = now;
     GameServices* services = GameServices::Active();
-    if (services && services->IsSignedIn() && Reconciled_) {
-        OpenSave(true);
+    if (!services || !services->IsSignedIn() || !Reconciled_) {
+        if (WriteLocalFile()) Trace::Emit("save", {{"target", "file"}});
         return;
     }
-    WriteLocalFile();
+    // The file mirrors the cloud write with its played time, written once the write has started so
+    // that it never delays it. It covers an open that is never answered as well as a commit that
+    // fails; the commit's data, built when the open answers, may be newer, and a tie of played
+    // times at the next start goes to the cloud.
+    OpenSave(true);
+    mirrors_.push_back(WriteLocalFile());
 }
 
-void SaveAndLoad::WriteLocalFile() {
+bool SaveAndLoad::WriteLocalFile() {
     std::string path = SavePath();
     // The file being replaced becomes the backup if it is a good profile; otherwise it is kept aside.
     if (FileExists(path)) {
@@ -286,9 +302,9 @@ void SaveAndLoad::WriteLocalFile() {
     std::string error;
     if (!WriteFileAtomically(path, WritePlayerSaveFile(RecordFromProfile()), &error)) {
         Log::Error("profile not saved: " + error);
-        return;
+        return false;
     }
-    Trace::Emit("save", {{"target", "file"}});
+    return true;
 }
 
 std::optional<PlayerSave> SaveAndLoad::ReadLocalRecord() {
@@ -348,28 +364,18 @@ void SaveAndLoad::ProfileFromRecord(const PlayerSave& r) {
     PlayMusic = r.PlayMusic;
 }
 
-void SaveAndLoad::KeepInLocalFile(const std::string& why) {
-    Log::Error(why + "; the profile goes to the local file");
-    WriteLocalFile();
+void SaveAndLoad::SayWhereTheChangeIs(const std::string& why, bool mirrored) {
+    Log::Error(why + (mirrored ? "; the local file holds the profile" : "; the local file could not take it either"));
 }
 
-void SaveAndLoad::SaveForExit() {
+void SaveAndLoad::SaveProfile() {
     if (SaveAndLoad* keeper = SaL.Get()) keeper->Save();
 }
 
-// The local file then carries the same play time as the commit: if the commit stands, the cloud
-// wins the next start's tie with the same profile; if it never arrives, the file wins and goes up.
-void SaveAndLoad::SaveForBackground() {
+void SaveAndLoad::SayUnansweredWrites() {
     SaveAndLoad* keeper = SaL.Get();
-    if (!keeper || !keeper->Settled()) return;
-    const int writesBefore = keeper->WritesInFlight_;
-    keeper->Save();
-    if (keeper->WritesInFlight_ > writesBefore) keeper->WriteLocalFile();
-}
-
-void SaveAndLoad::KeepUnansweredWrites() {
-    SaveAndLoad* keeper = SaL.Get();
-    if (keeper && keeper->CloudWriteInFlight()) keeper->KeepInLocalFile("cloud save unanswered at the quit");
+    if (keeper && keeper->CloudWriteInFlight())
+        Log::Error("cloud save unanswered at the quit; the local file holds the profile of the last save");
 }
 
 void SaveAndLoad::ShowIn(ProfileView& view) {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 
 namespace hd {
 
+class JobThread;
 class ProfileView;
 
 class SaveAndLoad : public ComponentBase<SaveAndLoad> {
@@ -81,31 +84,33 @@ public:
     // The start-up has settled the profile (from the file, the cloud, or none found).
     bool Settled() const { return !FirstSignIn; }
     std::string SavePath() const { return DataFolder + SaveFileName; }
-    // Saves on quit, unless the profile is not settled yet.
-    static void SaveForExit();
-    // Saves, and writes the local file too when the save went to the cloud: for moments after
-    // which no frame may run to carry the cloud write through (the app going to the background).
-    static void SaveForBackground();
+    // Saves through the keeper, if there is one, at the quit and when the app goes to the
+    // background; the local file then holds the profile whether or not a frame follows.
+    static void SaveProfile();
     // At the quit, after the wait: a cloud write still unanswered may never complete.
-    static void KeepUnansweredWrites();
+    static void SayUnansweredWrites();
     // A cloud write has been opened and has not completed yet.
     bool CloudWriteInFlight() const { return WritesInFlight_ > 0; }
 
 private:
     void SignInDone(bool ok);
     void SaveGameOpened(RequestStatus Status, const SavedGame& Meta, bool forWrite);
-    void SaveRead(RequestStatus Status, const std::vector<uint8_t>& Data);
-    void SaveUpdate(RequestStatus Status);
+    void SaveRead(RequestStatus Status, std::vector<uint8_t> Data);
+    // `mirrored`: the save that made this write wrote the local file too.
+    void SaveUpdate(RequestStatus Status, bool mirrored);
     void StartUpFailed();
     void FirstCloudRead(const std::optional<PlayerSave>& cloud);
     void LaterCloudRead(const std::optional<PlayerSave>& cloud);
-    void WriteLocalFile();
-    // A change that no cloud commit holds goes to the local file, and the trace says why.
-    void KeepInLocalFile(const std::string& why);
+    void TakeCloud(const PlayerSave& cloud);
+    // The live profile into the file, its backup rotated; false (logged) when it could not be written.
+    bool WriteLocalFile();
+    // A change that no cloud commit holds: the trace says why, and whether the file has it.
+    static void SayWhereTheChangeIs(const std::string& why, bool mirrored);
     // Load, telling whether a profile was found in the file or its backup.
     bool LoadFile();
     std::optional<PlayerSave> ReadLocalRecord();
-    std::optional<PlayerSave> ParseCloud(const std::vector<uint8_t>& data);
+    // Nullopt for no data or data that holds no profile, which is kept beside the profile.
+    std::optional<PlayerSave> ParseCloud(std::vector<uint8_t> data);
     static ProfileView* View();
 
     bool FirstSignIn = true;
@@ -113,6 +118,10 @@ private:
     // Cloud writes go out only once a cloud read has reconciled the two sides.
     bool Reconciled_ = false;
     int WritesInFlight_ = 0;
+    // Whether each cloud write still being opened was mirrored in the file, oldest first.
+    std::deque<bool> mirrors_;
+    // File work that must not hold up a frame; made when first needed, finished before the keeper goes.
+    std::shared_ptr<JobThread> background_;
     // A component that is also a ProfileView: the handle empties with the menu's scene.
     static Ref<Component> View_;
 };

@@ -1,4 +1,5 @@
 // Steering by joystick or touch position, the ability button, and walking with obstacles.
+#include <algorithm>
 #include <cmath>
 
 #include "platform/input/Input.h"
@@ -6,6 +7,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/UiSystem.h"
 #include "profile/SaveAndLoad.h"
 #include "run/PlayerMovementNew.h"
 
@@ -60,8 +62,26 @@ void PlayerMovementNew::JoystickInput() {
     }
 }
 
-void PlayerMovementNew::TouchInput() {
+std::vector<Touch> PlayerMovementNew::FieldTouches() {
     const std::vector<Touch>& touches = Input::Touches();
+    std::erase_if(ButtonFingers_, [&](int finger) {
+        return std::none_of(touches.begin(), touches.end(), [&](const Touch& t) { return t.FingerId == finger; });
+    });
+    if (!touches.empty()) {
+        for (const TouchEdge& down : Input::Current().Downs()) {
+            if (UiSystem::InteractableControlAt(down.Position)) ButtonFingers_.push_back(down.FingerId);
+        }
+    }
+    std::vector<Touch> field;
+    for (const Touch& t : touches) {
+        if (std::find(ButtonFingers_.begin(), ButtonFingers_.end(), t.FingerId) == ButtonFingers_.end())
+            field.push_back(t);
+    }
+    return field;
+}
+
+void PlayerMovementNew::TouchInput() {
+    const std::vector<Touch> touches = FieldTouches();
     if (touches.empty()) {
         JoystickFingerNum = -1;
         return;

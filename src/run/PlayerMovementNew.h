@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "enemies/ZombieField.h"
+#include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/scene/Ref.h"
 #include "run/AbilityKinds.h"
@@ -177,6 +178,9 @@ private:
     void InputStep();
     void JoystickInput();
     void TouchInput();
+    // Touch-position mode: the touches that steer and ask for the ability, without those that
+    // began on a button (the corner pause), which belong to it.
+    std::vector<Touch> FieldTouches();
     void MovementStep();
 
     // Abilities.cpp
@@ -212,6 +216,8 @@ private:
     // Movement
     int JoystickFingerNum = -1;
     hd::RayHit RayHit;
+    // Fingers that went down on a button, while they stay down.
+    std::vector<int> ButtonFingers_;
     // Abilities
     Ref<SceneObject> ShieldGO;
     // Spawning

@@ -5,6 +5,7 @@
 // Usage: node tests/browser/services.mjs [SITE_DIR] [SERVICES_BINARY]
 //   (defaults build-web/site and build/server/harrowdusk-services; HD_SERVICES_BINARY also names it)
 import fs from "node:fs";
+import http from "node:http";
 import net from "node:net";
 import os from "node:os";
 import path from "node:path";
@@ -37,10 +38,10 @@ function silentServer() {
 // While the server is stopped its requests' failures and the cloud save's fallback are logged as errors;
 // any other error still counts.
 const OfflineLine = /^trace error: (services: .*no answer from the server|cloud save failed)/;
-function tolerateOfflineLines(game, stopped) {
+function tolerateLines(game, when, pattern) {
   const problems = game.problems;
   const push = problems.push.bind(problems);
-  problems.push = (...lines) => push(...lines.filter((line) => !(stopped() && OfflineLine.test(line))));
+  problems.push = (...lines) => push(...lines.filter((line) => !(when() && pattern.test(line))));
 }
 
 async function framesWithin(page, ms) {
@@ -64,27 +65,61 @@ async function readToken(game) {
   });
 }
 
-async function neverBlocked(browser, base) {
-  const silent = await silentServer();
+// A fresh page in a context of its own, against a server of the test's own that is closed after;
+// the trace's error lines that the box is there to cause are not the page's faults.
+async function againstBox(browser, base, box, play, caused = null) {
   const context = await browser.createBrowserContext();
   try {
     const game = await newGame(context);
+    if (caused) tolerateLines(game, () => true, caused);
     const since = game.mark();
-    await game.page.goto(`${base}/?seed=3&trace=console&services=http://127.0.0.1:${silent.address().port}`);
+    await game.page.goto(`${base}/?seed=3&trace=console&services=http://127.0.0.1:${box.address().port}`);
+    await play(game, since);
+  } finally {
+    await context.close();
+    box.closeAll();
+  }
+}
+
+async function neverBlocked(browser, base) {
+  await againstBox(browser, base, await silentServer(), async (game, since) => {
     await game.waitFor("scene", since);
     const frames = await framesWithin(game.page, SilentWindowMs);
     check(!game.events.some((e) => e.ev === "signin") && frames >= MinFramesInWindow,
       `the page draws ${frames} frames in ${SilentWindowMs} ms while its sign-in waits on a server that never answers`);
-  } finally {
-    await context.close();
-    silent.closeAll();
-  }
+  });
+}
+
+// Answers every request with far more than the game takes (the server's own body limit), sent
+// as a stream with no stated length, so that only reading it can find it too long.
+const AnswerCap = 91477;
+function floodingServer() {
+  const server = http.createServer((request, response) => {
+    response.setHeader("Access-Control-Allow-Origin", "*");
+    response.setHeader("Access-Control-Allow-Headers", "Authorization, Content-Type");
+    if (request.method === "OPTIONS") return response.writeHead(204).end();
+    response.writeHead(201, { "Content-Type": "application/json" });
+    response.write(`{"player": 2, "token": "${"d".repeat(64)}"}`);
+    response.end(" ".repeat(4 * AnswerCap));
+  });
+  server.closeAll = () => { server.closeAllConnections(); server.close(); };
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+async function floodRefused(browser, base) {
+  await againstBox(browser, base, await floodingServer(), async (game, since) => {
+    await game.waitFor("load", since);
+    const refused = game.events.some((e) => e.ev === "error" && String(e.what).includes(`longer than ${AnswerCap} bytes`));
+    const signedIn = game.events.some((e) => e.ev === "signin" && e.ok === true);
+    check(refused && !signedIn && (await readToken(game)) === "",
+      "an answer past the cap fails the sign-in with an error event, and no token is kept from it");
+  }, new RegExp(`^trace error: services: .*longer than ${AnswerCap} bytes`));
 }
 
 async function playAgainstServer(browser, base, server) {
   const game = await newGame(browser.defaultBrowserContext());
   let stopped = false;
-  tolerateOfflineLines(game, () => stopped);
+  tolerateLines(game, () => stopped, OfflineLine);
   const url = `${base}/?seed=3&trace=console&services=${server.url}`;
 
   let since = game.mark();
@@ -132,7 +167,7 @@ async function playAgainstServer(browser, base, server) {
   await game.tapFor("Canvas/Main/Play", "scene", (e) => e.index === 1);
   const offlineDeath = await game.waitFor("death", since);
   await game.tapFor("Canvas/DeathButtons/Menu", "scene", (e) => e.index === 0);
-  await game.waitFor("save", since, (e) => e.target === "file");
+  await game.waitFor("commit", since, (e) => e.ok === false);
   check(!game.events.slice(since).some((e) => e.ev === "commit" && e.ok === true),
     `with the server stopped a run plays to its death (${offlineDeath.survival} s) and saves to the local file`);
   since = game.mark();
@@ -195,6 +230,7 @@ async function main() {
     const timeout = new Promise((_, reject) => { timer = setTimeout(() => reject(new Error("timed out")), TestTimeoutMs); });
     await Promise.race([(async () => {
       await neverBlocked(browser, base);
+      await floodRefused(browser, base);
       await playAgainstServer(browser, base, server);
     })(), timeout]);
     clearTimeout(timer);

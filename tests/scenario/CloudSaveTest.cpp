@@ -50,16 +50,12 @@ bool TraceShows(const fs::path& trace, const std::string& event) {
     return false;
 }
 
-// Buys player skin 1 (50 coins) and leaves the shop, which saves; the quit saves again.
-const char* BuySkinAndQuit = R"(on load
-0.5 press Canvas/Main/Shop
-1.0 press Canvas/Shop/ShopButtons/Skins
-1.5 press Canvas/Shop/ShopSkins/Content/Skin 1
-2.0 press Canvas/Shop/Back
-2.5 quit
-)";
-
 const char* StartAndQuit = "on load\n0.5 quit\n";
+
+std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
 
 // The loss as it was found: the stored cloud data cannot be read but claims 801.5 s of play, the
 // local file holds 77 coins and 3 s. The local side wins the start, and what is bought then must
@@ -71,11 +67,7 @@ TEST(CloudSaveTest, PurchasesAfterTheLocalFileWinsOverAnUnreadableCloudSaveAreTh
                             "CREATE TABLE saved_games (name TEXT PRIMARY KEY, data BLOB NOT NULL,"
                             " played_seconds REAL NOT NULL, version INTEGER NOT NULL);"
                             "INSERT INTO saved_games VALUES ('HarrowduskSaveTest4', x'7b22506c', 801.5, 1);"));
-    PlayerSave local;
-    local.PlayerMoney = 77;
-    local.PlayTimeSeconds = 3;
-    ASSERT_TRUE(WriteFileAtomically((device.Dir() / "data" / "HarrowduskSaveTest4.dat").string(),
-                                    WritePlayerSaveFile(local)));
+    ASSERT_TRUE(device.WriteProfile(77, 3));
 
     GameRun shopping = device.Run(BuySkinAndQuit, SignedIn(store, device.Dir() / "first.json"));
     ASSERT_EQ(shopping.Status, 0) << shopping.Errors;
@@ -91,6 +83,49 @@ TEST(CloudSaveTest, PurchasesAfterTheLocalFileWinsOverAnUnreadableCloudSaveAreTh
     ASSERT_TRUE(profile.is_object());
     EXPECT_EQ(profile["PlayerMoney"], 27);
     EXPECT_EQ(profile["SkinsUnlocked"][1], true);
+}
+
+// A purchase made signed in, then a long start with no services: the start after, signed in again,
+// must not put the older profile back over the purchase.
+TEST(CloudSaveTest, APurchaseMadeSignedInOutlivesALongOfflineStart) {
+    GameRunner device;
+    const fs::path store = device.Dir() / "account.sqlite";
+    ASSERT_TRUE(device.WriteProfile(77, 3));
+    GameRun bought = device.Run(BuySkinAndQuit, SignedIn(store, device.Dir() / "bought.json"));
+    ASSERT_EQ(bought.Status, 0) << bought.Errors;
+    ASSERT_EQ(bought.All("purchase").size(), 1u);
+
+    GameRun offline = device.Run(StayAndQuit, With({"--services", "offline"}, LongMenuStay));
+    ASSERT_EQ(offline.Status, 0) << offline.Errors;
+    EXPECT_EQ(offline.Values("load", "source"), std::vector<std::string>{"file"});
+    EXPECT_TRUE(offline.All("error").empty()) << offline.Errors;
+
+    GameRun back = device.Run(StartAndQuit, SignedIn(store, device.Dir() / "back.json"));
+    ASSERT_EQ(back.Status, 0) << back.Errors;
+    EXPECT_EQ(back.Values("load", "source"), std::vector<std::string>{"file"}) << "the offline play time is the longer";
+    ASSERT_FALSE(back.Values("commit", "ok").empty());
+    EXPECT_EQ(back.Values("commit", "ok").front(), "true");
+
+    GameRun after = device.Run(StartAndQuit, SignedIn(store, device.Dir() / "after.json"));
+    ASSERT_EQ(after.Status, 0) << after.Errors;
+    EXPECT_EQ(after.Values("load", "source"), std::vector<std::string>{"cloud"});
+    nlohmann::json profile = ReadJsonFile(device.Dir() / "after.json");
+    ASSERT_TRUE(profile.is_object());
+    EXPECT_EQ(profile["PlayerMoney"], 27) << "the money after the purchase";
+    EXPECT_EQ(profile["SkinsUnlocked"][1], true) << "and the purchase";
+    EXPECT_GT(profile["PlayTimeSeconds"].get<float>(), 200) << "with the offline play";
+}
+
+// Overlapping saves of one device (leaving the options and the quit in one frame) carry the same
+// data: the second one stands without a word of another save.
+TEST(CloudSaveTest, TwoSavesInOneFrameBothStand) {
+    GameRunner device;
+    const fs::path store = device.Dir() / "account.sqlite";
+    GameRun run = device.Run("on load\n0.5 press Canvas/Main/Options\n1.0 press Canvas/Options/Back\n1.0 quit\n",
+                             SignedIn(store, device.Dir() / "both.json"));
+    ASSERT_EQ(run.Status, 0) << run.Errors;
+    EXPECT_EQ(run.Values("commit", "ok"), (std::vector<std::string>{"true", "true"}));
+    EXPECT_TRUE(run.All("error").empty()) << run.Errors;
 }
 
 // Switches the sound off in the options, which saves, a while after the start.
@@ -163,13 +198,14 @@ TEST(CloudSaveTest, CommitsThatCannotBeMadeLeaveTheChangeInTheLocalFile) {
     holder.join();
     ASSERT_TRUE(locked);
     ASSERT_EQ(first.Status, 0) << first.Errors;
-    EXPECT_EQ(first.Values("commit", "ok"), std::vector<std::string>{"false"})
-        << "the open for leaving the options fails; the quit's is never answered";
+    EXPECT_EQ(first.Values("commit", "ok"), (std::vector<std::string>{"false", "false"}))
+        << "the open for leaving the options fails; the quit's wait runs out before its open is answered";
     std::vector<std::string> errors = first.Values("error", "what");
-    ASSERT_EQ(errors.size(), 2u);
-    EXPECT_NE(errors[0].find("cloud save failed"), std::string::npos) << errors[0];
-    EXPECT_NE(errors[1].find("unanswered at the quit"), std::string::npos) << errors[1];
-    EXPECT_EQ(first.Values("save", "target"), (std::vector<std::string>{"file", "file"}));
+    ASSERT_EQ(errors.size(), 3u) << first.Errors;
+    EXPECT_NE(errors[0].find("cloud save failed; the local file holds the profile"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("not ready when due"), std::string::npos) << errors[1];
+    EXPECT_NE(errors[2].find("cloud save failed; the local file holds the profile"), std::string::npos) << errors[2];
+    EXPECT_TRUE(first.Values("save", "target").empty()) << "no open succeeded, and the mirror has no event of its own";
 
     GameRun next = device.Run(StartAndQuit, SignedIn(store, device.Dir() / "next.json"));
     ASSERT_EQ(next.Status, 0) << next.Errors;

@@ -1,5 +1,6 @@
-// PostgreSQL goes away under a game that plays on the server: the requests wait off the main
-// thread, the server reconnects, and every change is in a commit that stood or in the local file.
+// PostgreSQL goes away under a game that plays on the server in real time: the requests wait off
+// the main thread, the server reconnects, and every change is in a commit that stood or in the
+// local file.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -64,10 +65,11 @@ std::vector<double> FrameTimes(const fs::path& file) {
 // The lines the outage may cause; anything else on stderr or in the trace is a fault.
 bool Expected(const std::string& line) {
     static const char* const Known[] = {
-        "cloud save failed; the profile goes to the local file",
-        "cloud save unanswered at the quit; the profile goes to the local file",
+        "cloud save failed; the local file holds the profile",
+        "cloud save unanswered at the quit; the local file holds the profile of the last save",
     };
     if (std::ranges::any_of(Known, [&](const char* known) { return line == known; })) return true;
+    if (line.starts_with("services requests: ") && line.ends_with(" still queued at the quit, dropped")) return true;
     return line.starts_with("services: ") &&
            (line.ends_with(": no answer from the server") || line.find(": 503 ") != std::string::npos);
 }
@@ -83,6 +85,7 @@ protected:
 TEST_P(DatabaseRestartTest, TheGamePlaysOnAndLosesNothing) {
     const Outage& outage = GetParam();
     GameRunner device;
+    device.PlayInRealTime();
     std::string script = "on load\n";
     for (int i = 0; i < Rounds; ++i) script += OptionsRound("PlaySound");
     std::vector<std::string> args = Online(device, "played.json");
@@ -123,14 +126,10 @@ TEST_P(DatabaseRestartTest, TheGamePlaysOnAndLosesNothing) {
     for (const std::string& what : played.Values("error", "what")) EXPECT_TRUE(Expected(what)) << what;
     std::istringstream errors(played.Errors);
     for (std::string line; std::getline(errors, line);) EXPECT_TRUE(Expected(line)) << line;
-    // A commit that did not stand leaves its change in the local file before anything else is saved.
-    for (auto e = played.Events.begin(); e != played.Events.end(); ++e) {
-        if ((*e)["ev"] != "commit" || (*e)["ok"] == true) continue;
-        auto next = std::find_if(e + 1, played.Events.end(),
-                                 [](const nlohmann::json& n) { return n["ev"] == "save" || n["ev"] == "commit"; });
-        ASSERT_NE(next, played.Events.end());
-        EXPECT_EQ((*next)["ev"], "save");
-        EXPECT_EQ((*next)["target"], "file");
+    // Every change is in the local file as it goes to the cloud, whatever its commit then does.
+    for (const nlohmann::json& save : played.All("save")) {
+        EXPECT_EQ(save["target"], "cloud");
+        EXPECT_EQ(save.value("mirror", false), true);
     }
     const nlohmann::json last = ReadJsonFile(device.Dir() / "played.json");
     ASSERT_TRUE(last.is_object());

@@ -67,8 +67,8 @@ TEST(DevicesTest, ProgressMadeSignedOutReachesTheSecondDeviceOnceTheFirstSignsIn
     a.erase("PlayTimeSeconds");
     b.erase("PlayTimeSeconds");
     EXPECT_EQ(b, a);
-    EXPECT_FALSE(std::filesystem::exists(deviceB.Dir() / "data" / "HarrowduskSaveTest4.dat"))
-        << "signed in, B saves to the cloud only";
+    EXPECT_TRUE(std::filesystem::exists(deviceB.Dir() / "data" / "HarrowduskSaveTest4.dat"))
+        << "signed in, B's file mirrors its saves too";
 }
 
 }  // namespace

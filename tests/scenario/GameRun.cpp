@@ -1,6 +1,9 @@
 // Each run gets the same data folder, so that consecutive runs see what earlier ones saved.
 #include "GameRun.h"
 
+#include "platform/storage/FileStore.h"
+#include "profile/PlayerSaveFormat.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,6 +51,13 @@ GameRunner::GameRunner() {
     std::filesystem::create_directories(dir_ / "data");
 }
 
+bool GameRunner::WriteProfile(int32_t money, float playTime) const {
+    PlayerSave local;
+    local.PlayerMoney = money;
+    local.PlayTimeSeconds = playTime;
+    return WriteFileAtomically((dir_ / "data" / "HarrowduskSaveTest4.dat").string(), WritePlayerSaveFile(local));
+}
+
 GameRunner::~GameRunner() {
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
@@ -64,7 +74,9 @@ std::string Quote(const std::string& s) {
 GameRunner::Started GameRunner::Start(const std::string& script, const std::vector<std::string>& extra) {
     int n = runs_++;
     auto errors = dir_ / ("errors" + std::to_string(n) + ".txt");
-    std::string command = "exec " + Quote(HD_GAME_BINARY) + " --headless --window 480x270 --seed 1 --data-dir " +
+    const std::string mode = realTime_ ? "export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy; exec " : "exec ";
+    const std::string frames = realTime_ ? " --mute" : " --headless";
+    std::string command = mode + Quote(HD_GAME_BINARY) + frames + " --window 480x270 --seed 1 --data-dir " +
                           Quote((dir_ / "data").string()) + " --trace " + Quote(TraceFile(n).string());
     if (!script.empty()) {
         auto file = dir_ / ("script" + std::to_string(n) + ".txt");

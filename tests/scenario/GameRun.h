@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,6 +24,19 @@ struct GameRun {
     std::vector<std::string> Sequence() const;
 };
 
+// Buys player skin 1 (50 coins) and leaves the shop, which saves; the quit saves again.
+inline constexpr const char* BuySkinAndQuit = R"(on load
+0.5 press Canvas/Main/Shop
+1.0 press Canvas/Shop/ShopButtons/Skins
+1.5 press Canvas/Shop/ShopSkins/Content/Skin 1
+2.0 press Canvas/Shop/Back
+2.5 quit
+)";
+
+// 200 s of game clock in the menu, in long frames so that it takes little wall time, then the quit's save.
+inline const std::vector<std::string> LongMenuStay = {"--fixed-dt", "0.25"};
+inline constexpr const char* StayAndQuit = "on load\n200 quit\n";
+
 // A JSON file such as a --dump-profile output; discarded JSON when it does not parse.
 nlohmann::json ReadJsonFile(const std::filesystem::path& file);
 
@@ -33,6 +47,11 @@ public:
     GameRunner();
     ~GameRunner();
     std::filesystem::path Dir() const { return dir_; }
+    // Later runs play in real time, as a player's game does (a window on SDL's dummy driver), not
+    // headless with fixed frames, where a frame waits for the answers due in it.
+    void PlayInRealTime() { realTime_ = true; }
+    // A local profile file in the data folder with this balance and play time, the rest defaults.
+    bool WriteProfile(int32_t money, float playTime) const;
     // Writes `script` (when not empty) and runs the game with it and `extra` arguments.
     GameRun Run(const std::string& script, const std::vector<std::string>& extra = {});
 
@@ -49,6 +68,7 @@ public:
 private:
     std::filesystem::path dir_;
     int runs_ = 0;
+    bool realTime_ = false;
 };
 
 }  // namespace hd

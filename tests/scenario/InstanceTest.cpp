@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -103,11 +104,18 @@ TEST(InstanceTest, ASecondInstanceOnTheSameFolderStopsAndAKilledOneLeavesItFree)
     {
         RunningGame first(runner.Dir(), data, true);
         ASSERT_TRUE(first.WaitFor("load"));
-        GameRun second = runner.Run("", brief);
+        const fs::path kept = runner.Dir() / "earlier.jsonl";
+        const std::string earlier = "{\"t\":0,\"ev\":\"quit\"}\n";
+        std::ofstream(kept) << earlier;
+        std::vector<std::string> sameTrace = brief;
+        sameTrace.insert(sameTrace.end(), {"--trace", kept.string()});
+        GameRun second = runner.Run("", sameTrace);
         EXPECT_EQ(second.Status, 2);
         EXPECT_EQ(std::count(second.Errors.begin(), second.Errors.end(), '\n'), 1) << second.Errors;
         EXPECT_NE(second.Errors.find("in use by another instance"), std::string::npos) << second.Errors;
-        EXPECT_TRUE(second.All("save").empty()) << "the second instance wrote nothing";
+        std::ifstream keptText(kept);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(keptText), {}), earlier)
+            << "the refused instance left the trace file it was given as it was";
         first.Kill();
     }
     GameRun third = runner.Run("", brief);

@@ -176,6 +176,41 @@ TEST_F(ServerPlayTest, AServerOutOfReachLeavesPlayOnTheLocalFileUntilTheNextSign
     EXPECT_EQ(stored["BestTime"], played["BestTime"]) << "the change made out of reach reached the server";
 }
 
+// A purchase made signed in, then a long start while the server is down: the start after, signed
+// in again, must not put the older profile back over the purchase.
+TEST_F(ServerPlayTest, APurchaseMadeSignedInOutlivesALongStartWithTheServerDown) {
+    GameRunner device;
+    ASSERT_TRUE(device.WriteProfile(77, 3));
+    GameRun bought = device.Run(BuySkinAndQuit, Online(device, "bought.json"));
+    ASSERT_EQ(bought.Status, 0) << bought.Errors;
+    ASSERT_EQ(bought.All("purchase").size(), 1u);
+    EXPECT_EQ(bought.Values("commit", "ok"), (std::vector<std::string>{"true", "true", "true"}));
+
+    server->Kill(SIGKILL);
+    std::vector<std::string> away = Online(device, "away.json");
+    away.insert(away.end(), LongMenuStay.begin(), LongMenuStay.end());
+    GameRun offline = device.Run(StayAndQuit, away);
+    ASSERT_EQ(offline.Status, 0) << offline.Errors;
+    EXPECT_EQ(offline.Values("signin", "ok"), std::vector<std::string>{"false"});
+    EXPECT_EQ(offline.Values("load", "source"), std::vector<std::string>{"file"});
+
+    server->Start();
+    GameRun back = device.Run("on load\n0.5 quit\n", Online(device, "back.json"));
+    ASSERT_EQ(back.Status, 0) << back.Errors;
+    EXPECT_EQ(back.Values("load", "source"), std::vector<std::string>{"file"}) << "the offline play time is the longer";
+    ASSERT_FALSE(back.Values("commit", "ok").empty());
+    EXPECT_EQ(back.Values("commit", "ok").front(), "true");
+
+    GameRun after = device.Run("on load\n0.5 quit\n", Online(device, "after.json"));
+    ASSERT_EQ(after.Status, 0) << after.Errors;
+    EXPECT_EQ(after.Values("load", "source"), std::vector<std::string>{"cloud"});
+    nlohmann::json profile = ReadJsonFile(device.Dir() / "after.json");
+    ASSERT_TRUE(profile.is_object());
+    EXPECT_EQ(profile["PlayerMoney"], 27) << "the money after the purchase";
+    EXPECT_EQ(profile["SkinsUnlocked"][1], true) << "and the purchase";
+    EXPECT_EQ(Stored(device), profile);
+}
+
 // SIGTERM while the script still has rounds of saves to make: the script stops there as a player's
 // input does, so the quit's own commit is the last, it stands and nothing is left unanswered.
 TEST_F(ServerPlayTest, AStopSignalEndsTheScriptAndTheQuitsCommitIsTheLastToStand) {
@@ -198,7 +233,7 @@ TEST_F(ServerPlayTest, AStopSignalEndsTheScriptAndTheQuitsCommitIsTheLastToStand
     ASSERT_GE(order.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(order.end() - 3, order.end()), (std::vector<std::string>{"save", "commit", "quit"}));
     EXPECT_EQ(Stored(device), ReadJsonFile(device.Dir() / "stopped.json"));
-    EXPECT_FALSE(fs::exists(device.Dir() / "data" / (std::string(SaveName) + ".dat"))) << "nothing was kept aside";
+    EXPECT_TRUE(fs::exists(device.Dir() / "data" / (std::string(SaveName) + ".dat"))) << "the file mirrors the saves";
 }
 
 // The value names the server and nothing more; anything else stops the start with status 2.

@@ -127,7 +127,9 @@ TEST_F(SharedPlayerTest, TwoDevicesCommittingAtOnceGetTrueAnswersAndEveryVersion
 }
 
 // As a support tool would: the player's first version, with the sound still on, stands again and
-// is what the next start plays with; the versions it replaced stay in the history.
+// is what the next start of a device without a longer-played profile of its own plays with (the
+// device that played on mirrors its own profile, with more play time, and would put it back); the
+// versions it replaced stay in the history.
 TEST_F(SharedPlayerTest, AVersionRestoredFromTheHistoryReachesTheGameAtItsNextStart) {
     GameRunner device;
     // The options wait for the Menu's commit: a commit carries the profile of when its open is answered.
@@ -154,11 +156,13 @@ TEST_F(SharedPlayerTest, AVersionRestoredFromTheHistoryReachesTheGameAtItsNextSt
     ASSERT_EQ(restored.Status, 200) << restored.Body;
     EXPECT_EQ(restored.Body["version"], 4);
 
-    GameRun next = device.Run("on load\n1.0 quit\n", Online(device, "next.json"));
+    GameRunner reinstalled;
+    std::filesystem::copy_file(device.Dir() / "data" / "services-token", reinstalled.Dir() / "data" / "services-token");
+    GameRun next = reinstalled.Run("on load\n1.0 quit\n", Online(reinstalled, "next.json"));
     ASSERT_EQ(next.Status, 0) << next.Errors;
     EXPECT_EQ(next.Values("load", "source"), std::vector<std::string>{"cloud"});
     EXPECT_EQ(next.Values("commit", "ok"), std::vector<std::string>{"true"});
-    const nlohmann::json now = ReadJsonFile(device.Dir() / "next.json");
+    const nlohmann::json now = ReadJsonFile(reinstalled.Dir() / "next.json");
     ASSERT_TRUE(now.is_object());
     EXPECT_EQ(WithoutPlayTime(now), WithoutPlayTime(first.Data));
     EXPECT_GE(now["PlayTimeSeconds"].get<double>(), first.Played);

@@ -2,7 +2,9 @@
 add_executable(scenario_tests ${CMAKE_CURRENT_LIST_DIR}/ScenarioTest.cpp ${CMAKE_CURRENT_LIST_DIR}/GameRun.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RunFlowTest.cpp ${CMAKE_CURRENT_LIST_DIR}/DevicesTest.cpp ${CMAKE_CURRENT_LIST_DIR}/KillDuringSaveTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SoakTest.cpp ${CMAKE_CURRENT_LIST_DIR}/FaultTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/CloudSaveTest.cpp ${CMAKE_CURRENT_LIST_DIR}/InstanceTest.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/CloudSaveTest.cpp ${CMAKE_CURRENT_LIST_DIR}/InstanceTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NetworkTest.cpp ${PROJECT_SOURCE_DIR}/tests/platform/services/HttpBox.cpp)
+target_include_directories(scenario_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/platform/services)
 # The game library writes the profiles that the tests start from.
 target_link_libraries(scenario_tests PRIVATE game GTest::gtest_main nlohmann_json::nlohmann_json SDL2_image::SDL2_image SDL2::SDL2 SQLite::SQLite3)
 target_compile_definitions(scenario_tests PRIVATE HD_GAME_BINARY="$<TARGET_FILE:harrowdusk>")
@@ -21,7 +23,7 @@ if(HD_SERVER)
     ${CMAKE_CURRENT_LIST_DIR}/ServerGame.cpp ${CMAKE_CURRENT_LIST_DIR}/ServerPlayTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SharedPlayerTest.cpp ${CMAKE_CURRENT_LIST_DIR}/DatabaseRestartTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/platform/services/HttpServicesTest.cpp)
-  target_link_libraries(server_game_tests PRIVATE platform services_test_support GTest::gtest_main nlohmann_json::nlohmann_json)
+  target_link_libraries(server_game_tests PRIVATE game services_test_support GTest::gtest_main nlohmann_json::nlohmann_json)
   target_include_directories(server_game_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
   target_compile_definitions(server_game_tests PRIVATE HD_GAME_BINARY="$<TARGET_FILE:harrowdusk>")
   add_dependencies(server_game_tests harrowdusk)

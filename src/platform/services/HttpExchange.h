@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,12 +13,29 @@ namespace hd {
 
 class JobThread;
 
+namespace HttpLimits {
+constexpr std::chrono::seconds Connect{2};
+// One attempt on the desktop, from the connection to the answer's last byte.
+constexpr std::chrono::seconds Attempt{5};
+// Every attempt of one request and the pauses between them.
+constexpr std::chrono::seconds Request{15};
+// The longest an answer can take: the request's time and the end of an attempt cut at its deadline.
+constexpr std::chrono::seconds Answer = Request + std::chrono::seconds(1);
+// The largest answer taken from a provider: the server's own limit on a request body, a full
+// saved game in base64 with its fields. Anything longer is not read past it; the local store reads
+// no saved game larger either.
+constexpr std::size_t MaxAnswerBytes = 91477;
+}  // namespace HttpLimits
+
+// One request as the connection sends it, the same for each of its attempts.
 struct HttpRequest {
     std::string Method;
     std::string Path;
     std::string Token;  // empty: sent without one
     bool HasBody = false;
     std::string Body;   // JSON
+    // What is left of the request's time: this attempt ends by then whatever the exchange's own limit.
+    std::chrono::milliseconds TimeLeft = HttpLimits::Request;
 };
 
 struct HttpReply {
@@ -25,13 +43,11 @@ struct HttpReply {
     std::string Body;
     // The request surely never reached the server (the connection was refused).
     bool Unsent = false;
+    // The answer was longer than MaxAnswerBytes; its body was not read.
+    bool TooLarge = false;
+    // The server's Retry-After, in whole seconds (0: none said).
+    std::chrono::seconds RetryAfter{0};
 };
-
-namespace HttpLimits {
-constexpr std::chrono::seconds Connect{2};
-constexpr std::chrono::seconds Write{5};
-constexpr std::chrono::seconds Read{5};
-}  // namespace HttpLimits
 
 class HttpExchange {
 public:

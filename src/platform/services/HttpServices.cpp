@@ -19,6 +19,7 @@ namespace {
 constexpr int SignedInAgain = 200;
 constexpr int SignedUp = 201;
 constexpr int Unauthorised = 401;
+constexpr const char* UnknownTokenCode = "unknown_token";
 constexpr std::size_t LinkCodeDigits = 6;
 constexpr double FullPercent = 100;
 // The server lists at most its top 100; more from it is not a board.
@@ -96,15 +97,23 @@ std::optional<std::set<std::string>> UnlockedFrom(const json& body) {
     return unlocked;
 }
 
+// The server's own word that it knows no device with the token; a proxy or a captive portal in
+// between may answer 401 too, but never with this.
+bool IsUnknownToken(const HttpAnswer& answer) {
+    return answer.Status == Unauthorised && String(answer.Body, "code") == UnknownTokenCode;
+}
+
 // Signs in with the device's token, or as a new player when it has none the server knows.
 Async<bool> SignIn(HttpConnection& connection, TokenFile tokenFile) {
-    if (std::optional<std::string> token = tokenFile.Read()) {
-        connection.SetToken(*token);
+    TokenFile::Reading kept = tokenFile.Read();
+    if (!kept.SetAside.empty()) connection.Report(kept.SetAside);
+    if (kept.Token) {
+        connection.SetToken(*kept.Token);
         HttpAnswer again = co_await connection.Post("/v1/sign-in", json::object());
         if (again.Status == SignedInAgain) co_return true;
         connection.SetToken("");
-        if (again.Status != Unauthorised) co_return false;
-        tokenFile.SetAside("the server does not know it");
+        if (!IsUnknownToken(again)) co_return false;
+        connection.Report(tokenFile.SetAside("the server does not know it"));
     }
     HttpAnswer first = co_await connection.Post("/v1/sign-in", json::object());
     std::optional<std::string> token = String(first.Body, "token");
@@ -139,14 +148,16 @@ template <class Result>
 Detached Answering(std::function<Async<Result>(HttpConnection&)> work, std::shared_ptr<HttpConnection> connection,
                    std::shared_ptr<AnswerSlot<Result>> slot, std::function<void()> finished) {
     slot->Value = co_await work(*connection);
+    slot->Reports = connection->TakeReports();
     slot->Finish();
     finished();
 }
 
 }  // namespace
 
-HttpServices::HttpServices(const std::string& url, std::string tokenPath, CompletionQueue& queue)
+HttpServices::HttpServices(const std::string& url, std::string tokenPath, CompletionQueue& queue, double latency)
     : queue_(queue),
+      latency_(latency),
       token_(std::move(tokenPath)),
       connection_(std::make_shared<HttpConnection>(url, MakeHttpExchange(url, thread_))) {}
 
@@ -156,7 +167,7 @@ HttpServices::~HttpServices() {
 
 template <class Done, class... Results>
 void HttpServices::Answer(Done done, Results... results) {
-    queue_.Post(0, [done = std::move(done), ... results = std::move(results)]() mutable {
+    queue_.Post(latency_, [done = std::move(done), ... results = std::move(results)]() mutable {
         if (done) done(std::move(results)...);
     });
 }
@@ -164,7 +175,7 @@ void HttpServices::Answer(Done done, Results... results) {
 template <class Result>
 void HttpServices::Ask(Result failed, std::function<Async<Result>(HttpConnection&)> work,
                        std::function<void(Result)> done) {
-    auto slot = PostWorked<Result>(queue_, 0, std::move(failed), std::move(done));
+    auto slot = PostWorked<Result>(queue_, latency_, std::move(failed), HttpLimits::Answer, std::move(done));
     thread_.Queue({[line = line_, connection = connection_, slot, work = std::move(work)] {
                        line->Run([connection, slot, work](std::function<void()> finished) {
                            Answering<Result>(work, connection, slot, std::move(finished));

@@ -24,12 +24,16 @@ namespace hd {
 class HttpConnection;
 
 // The first sign-in of a device makes a player and keeps its token in `tokenPath`; later starts
-// sign in with it. A server out of reach fails the sign-in, and the game plays on its local file.
+// sign in with it. A server out of reach fails the sign-in, and the game plays on its local file;
+// so does a refusal of the token from anything but the server's own "unknown token", which alone
+// drops it (the device then signs up as a new player).
 // Reports need a signed-in player and an id from the catalogue or boards; saved games also need
 // SavedGames configured.
 class HttpServices : public GameServices, public ServicesScreens {
 public:
-    HttpServices(const std::string& url, std::string tokenPath, CompletionQueue& queue);
+    // Answers come `latency` seconds of game clock after their call at the earliest (exactly that
+    // with fixed frames, as the queue waits for them).
+    HttpServices(const std::string& url, std::string tokenPath, CompletionQueue& queue, double latency);
     ~HttpServices() override;
     HttpServices(const HttpServices&) = delete;
     HttpServices& operator=(const HttpServices&) = delete;
@@ -93,6 +97,7 @@ private:
     std::string FirstBoard() const { return boards_.empty() ? std::string() : boards_.front().Id; }
 
     CompletionQueue& queue_;
+    double latency_;
     ClientConfig config_;
     // Shared with a pending sign-in, which may be delivered after this provider is gone.
     std::shared_ptr<bool> signedIn_ = std::make_shared<bool>(false);
@@ -104,8 +109,10 @@ private:
     // Used on the thread only; shared with the sequences under way, which may outlive the provider.
     std::shared_ptr<HttpConnection> connection_;
     std::shared_ptr<RequestLine> line_ = std::make_shared<RequestLine>();
-    // Last: its thread stops before anything above goes.
-    JobThread thread_;
+    // Last: its thread stops before anything above goes. A request under way is cut at the quit,
+    // and those still queued are dropped: a save's change is in the local file, and reports go
+    // again with the next ones the game sends.
+    JobThread thread_{JobThread::AtStop::DropLeft, "services requests"};
 };
 
 }  // namespace hd

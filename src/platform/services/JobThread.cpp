@@ -1,12 +1,14 @@
 #include "platform/services/JobThread.h"
 
+#include "platform/trace/Log.h"
+
 namespace hd {
 
 #ifdef __EMSCRIPTEN__
 // The browser build has one thread (a phone opening a plain address gets no cross-origin
 // isolation), and the page is its files' only user: a job is done as it is queued; its answer is
 // still delivered later, through the completion queue.
-JobThread::JobThread() = default;
+JobThread::JobThread(AtStop atStop, std::string what) : atStop_(atStop), what_(std::move(what)) {}
 
 JobThread::~JobThread() = default;
 
@@ -17,7 +19,8 @@ void JobThread::Queue(Job job) {
 
 bool JobThread::Pause(std::chrono::milliseconds) { return false; }
 #else
-JobThread::JobThread() : thread_([this] { Run(); }) {}
+JobThread::JobThread(AtStop atStop, std::string what)
+    : atStop_(atStop), what_(std::move(what)), thread_([this] { Run(); }) {}
 
 JobThread::~JobThread() {
     {
@@ -50,6 +53,10 @@ void JobThread::Run() {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return Stopping() || !jobs_.empty(); });
             if (jobs_.empty()) return;
+            if (Stopping() && atStop_ == AtStop::DropLeft) {
+                Log::Error(what_ + ": " + std::to_string(jobs_.size()) + " still queued at the quit, dropped");
+                return;
+            }
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }

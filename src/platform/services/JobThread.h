@@ -1,6 +1,7 @@
 // A thread of its own that runs jobs one at a time in the order they came, for work that must not
-// hold up a frame. Stopping, it gives each job left one try, with no waits, so that closing the
-// game still hands over its last saves but never waits out a retry.
+// hold up a frame. Stopping, it either gives each job left one try, with no waits, so that closing
+// the game still hands over its last saves but never waits out a retry, or drops them, for work
+// whose one try may itself take long (a request to a server).
 #pragma once
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace hd {
@@ -21,8 +23,11 @@ public:
         std::function<void()> Done;
     };
 
-    JobThread();
-    // Cuts the waits short, runs what is queued and joins.
+    enum class AtStop { RunLeft, DropLeft };
+
+    // `what` names the jobs in the line that says how many were dropped.
+    explicit JobThread(AtStop atStop = AtStop::RunLeft, std::string what = "jobs");
+    // Cuts the waits short, runs or drops what is queued and joins.
     ~JobThread();
     JobThread(const JobThread&) = delete;
     JobThread& operator=(const JobThread&) = delete;
@@ -39,6 +44,8 @@ private:
     std::condition_variable wake_;
     std::deque<Job> jobs_;
     std::atomic<bool> stopping_{false};
+    AtStop atStop_;
+    std::string what_;
 #ifndef __EMSCRIPTEN__
     // Last, so that it starts once everything it uses is built.
     std::thread thread_;

@@ -45,7 +45,7 @@ void LocalServices::Answer(Done done, Results... results) {
 
 template <class Result>
 void LocalServices::Ask(Result failed, std::function<Result(LocalStore&)> work, std::function<void(Result)> done) {
-    auto slot = PostWorked<Result>(queue_, latency_, std::move(failed), std::move(done));
+    auto slot = PostWorked<Result>(queue_, latency_, std::move(failed), StoreWorker::AnswerLimit, std::move(done));
     worker_.Queue({[slot, work = std::move(work)](LocalStore& store) { slot->Value = work(store); },
                    [slot] { slot->Finish(); }});
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/services/HttpExchange.h"
 #include "platform/trace/Log.h"
 
 namespace hd {
@@ -78,7 +79,7 @@ bool LocalStore::Ready() {
 
 void LocalStore::Close() {
     for (SqlStatement* statement : {&begin_, &commit_, &rollback_, &unlock_, &unlocked_, &addScore_, &topScores_,
-                                    &bestScore_, &loadGame_, &readGame_, &storeGame_}) {
+                                    &bestScore_, &loadGame_, &gameSize_, &readGame_, &sameData_, &storeGame_}) {
         *statement = SqlStatement();
     }
     sqlite3_close_v2(db_);
@@ -154,7 +155,9 @@ std::optional<std::string> LocalStore::PrepareAll() {
         {&topScores_, "SELECT score, posted_at FROM scores WHERE board = ?1 ORDER BY score DESC, post LIMIT ?2"},
         {&bestScore_, "SELECT MAX(score) FROM scores WHERE board = ?1"},
         {&loadGame_, "SELECT played_seconds, version FROM saved_games WHERE name = ?1"},
+        {&gameSize_, "SELECT length(data) FROM saved_games WHERE name = ?1"},
         {&readGame_, "SELECT data FROM saved_games WHERE name = ?1"},
+        {&sameData_, "SELECT data = ?2 FROM saved_games WHERE name = ?1"},
         {&storeGame_,
          "INSERT INTO saved_games (name, data, played_seconds, version) VALUES (?1, ?2, ?3, ?4) "
          "ON CONFLICT (name) DO UPDATE SET data = excluded.data, played_seconds = excluded.played_seconds, "
@@ -239,10 +242,32 @@ std::optional<StoredGame> LocalStore::StoredNow(const std::string& name) {
 
 std::optional<std::vector<uint8_t>> LocalStore::ReadGame(const std::string& name) {
     if (!Ready()) return std::nullopt;
+    {
+        // A blob's length is known without reading it; text is counted in characters, so its bytes
+        // are checked again once read.
+        SqlQuery size(gameSize_, name);
+        int rc = size.Step();
+        if (!Stepped(rc, "read a saved game")) return std::nullopt;
+        if (rc == SQLITE_ROW && !TakesSize(name, size.Int(0))) return std::nullopt;
+    }
     SqlQuery q(readGame_, name);
     int rc = q.Step();
     if (!Stepped(rc, "read a saved game")) return std::nullopt;
-    return rc == SQLITE_ROW ? q.Blob(0) : std::vector<uint8_t>();
+    std::vector<uint8_t> data = rc == SQLITE_ROW ? q.Blob(0) : std::vector<uint8_t>();
+    if (!TakesSize(name, static_cast<int64_t>(data.size()))) return std::nullopt;
+    return data;
+}
+
+bool LocalStore::TakesSize(const std::string& name, int64_t bytes) const {
+    if (bytes <= static_cast<int64_t>(HttpLimits::MaxAnswerBytes)) return true;
+    LogLine("saved game '" + name + "' in '" + path_ + "' holds " + std::to_string(bytes) + " bytes, more than the " +
+            std::to_string(HttpLimits::MaxAnswerBytes) + " any answer may; it is not read");
+    return false;
+}
+
+bool LocalStore::StandingDataIs(const std::string& name, const std::vector<uint8_t>& data) {
+    SqlQuery q(sameData_, name, data);
+    return q.Step() == SQLITE_ROW && q.Int(0) == 1;
 }
 
 std::optional<CommitResult> LocalStore::CommitGame(const std::string& name, int64_t openedVersion,
@@ -251,10 +276,13 @@ std::optional<CommitResult> LocalStore::CommitGame(const std::string& name, int6
     playedSeconds = SafePlayedTime(playedSeconds);
     std::optional<CommitResult> result;
     if (std::optional<StoredGame> now = StoredNow(name)) {
-        // Another commit since the open is a conflict: the longer played time stands.
-        bool stood = now->Version == openedVersion || playedSeconds >= now->PlayedSeconds;
+        // Another commit since the open is a conflict: the longer played time stands, and a tie
+        // keeps what stands. Data equal to what stands stands already: nothing new is kept.
+        bool stood = now->Version == openedVersion || playedSeconds > now->PlayedSeconds;
         StoredGame next{playedSeconds, now->Version + 1};
-        if (!stood) {
+        if (now->Version > 0 && StandingDataIs(name, data)) {
+            result = CommitResult{*now, true};
+        } else if (!stood) {
             result = CommitResult{*now, false};
         } else if (Stepped(SqlQuery(storeGame_, name, data, playedSeconds, next.Version).Step(),
                            "commit a saved game")) {

@@ -54,7 +54,8 @@ public:
     std::optional<StoredGame> LoadGame(const std::string& name);
     std::optional<std::vector<uint8_t>> ReadGame(const std::string& name);
     // Replaces the stored game when it is still at `openedVersion`; after another commit, the longer
-    // played time stands.
+    // played time stands (a tie keeps what stands). Data equal to what stands changes nothing and
+    // counts as standing, at the version and played time that stand.
     std::optional<CommitResult> CommitGame(const std::string& name, int64_t openedVersion, double playedSeconds,
                                            const std::vector<uint8_t>& data);
 
@@ -72,6 +73,9 @@ private:
     std::optional<std::string> Noted(std::optional<std::string> problem);
     void NoteIfBusy();
     std::optional<StoredGame> StoredNow(const std::string& name);
+    // No saved game larger than an answer of the server may be is read (logged when refused).
+    bool TakesSize(const std::string& name, int64_t bytes) const;
+    bool StandingDataIs(const std::string& name, const std::vector<uint8_t>& data);
 
     std::string path_;
     sqlite3* db_ = nullptr;
@@ -79,7 +83,8 @@ private:
     bool busy_ = false;
     bool openBusy_ = false;
     SqlStatement begin_, commit_, rollback_;
-    SqlStatement unlock_, unlocked_, addScore_, topScores_, bestScore_, loadGame_, readGame_, storeGame_;
+    SqlStatement unlock_, unlocked_, addScore_, topScores_, bestScore_, loadGame_, gameSize_, readGame_, sameData_,
+        storeGame_;
 };
 
 }  // namespace hd

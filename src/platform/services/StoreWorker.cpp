@@ -3,16 +3,21 @@
 #include "platform/services/StoreWorker.h"
 
 #include <chrono>
+#include <thread>
 
 namespace hd {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-// A lock held this long is taken for a failure, so that the request is answered.
-constexpr auto RetryTime = std::chrono::seconds(5);
 constexpr auto RetryPause = std::chrono::milliseconds(100);
 
+std::atomic<int64_t> testDelayMs{0};
+
 }  // namespace
+
+void StoreWorker::SlowDownForTests(std::chrono::milliseconds extra) {
+    testDelayMs.store(extra.count());
+}
 
 StoreWorker::StoreWorker(std::string path) : store_(std::move(path)) {}
 
@@ -21,7 +26,9 @@ void StoreWorker::Queue(Job job) {
 }
 
 void StoreWorker::RunToEnd(const std::function<void(LocalStore&)>& work) {
-    const auto giveUp = Clock::now() + RetryTime;
+    if (int64_t delay = testDelayMs.load(); delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    // A lock held this long is taken for a failure, so that the request is answered.
+    const auto giveUp = Clock::now() + RequestLimit;
     for (;;) {
         store_.TakeBusy();
         if (work) work(store_);

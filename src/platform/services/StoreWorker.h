@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -20,12 +21,19 @@ public:
         std::function<void()> Done;
     };
 
+    // A request is given up on a lock held this long elsewhere.
+    static constexpr std::chrono::seconds RequestLimit{5};
+    // The longest an answer can take: the lock waited out, then its last try.
+    static constexpr std::chrono::seconds AnswerLimit = RequestLimit + std::chrono::seconds(1);
+
     explicit StoreWorker(std::string path);
     StoreWorker(const StoreWorker&) = delete;
     StoreWorker& operator=(const StoreWorker&) = delete;
 
     void Queue(Job job);
     bool Broken() const { return broken_.load(std::memory_order_acquire); }
+    // For tests of a slow disk: every request of every store takes this much longer.
+    static void SlowDownForTests(std::chrono::milliseconds extra);
 
 private:
     // Runs `work` until the store is not busy or the retry time is over.

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <cstdio>
+#include <vector>
 
+#include "platform/storage/FileStore.h"
 #include "platform/trace/Log.h"
 
 namespace hd {
@@ -15,8 +17,10 @@ namespace {
 
 constexpr std::size_t TokenDigits = 64;
 // Anything longer than a token and its line end is not one.
-constexpr std::streamsize ReadLimit = 128;
+constexpr std::size_t ReadLimit = 128;
 constexpr mode_t OwnerOnly = 0600;
+// Refused tokens kept beside the file; past that many a refused one is removed instead.
+constexpr int MaxSetAside = 100;
 
 bool WriteAll(int fd, const std::string& text) {
     std::size_t done = 0;
@@ -35,16 +39,15 @@ bool TokenFile::WellFormed(const std::string& token) {
            std::ranges::all_of(token, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
-std::optional<std::string> TokenFile::Read() const {
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text(static_cast<std::size_t>(ReadLimit), '\0');
-    in.read(text.data(), ReadLimit);
-    text.resize(static_cast<std::size_t>(in.gcount()));
+TokenFile::Reading TokenFile::Read() const {
+    if (!FileExists(path_)) return {};
+    std::string error;
+    std::optional<std::vector<uint8_t>> bytes = ReadFileLimited(path_, ReadLimit, &error);
+    if (!bytes) return {std::nullopt, SetAside("it cannot be read as a token (" + error + ")")};
+    std::string text(bytes->begin(), bytes->end());
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    if (WellFormed(text)) return text;
-    SetAside("it holds no well-formed token");
-    return std::nullopt;
+    if (WellFormed(text)) return {text, ""};
+    return {std::nullopt, SetAside("it holds no well-formed token")};
 }
 
 bool TokenFile::Write(const std::string& token) const {
@@ -66,10 +69,18 @@ bool TokenFile::Write(const std::string& token) const {
     return ok;
 }
 
-void TokenFile::SetAside(const std::string& why) const {
-    const std::string aside = path_ + ".refused";
-    Log::Error("services: the token file '" + path_ + "' is set aside as '" + aside + "': " + why);
-    if (std::rename(path_.c_str(), aside.c_str()) != 0) ::unlink(path_.c_str());
+std::string TokenFile::SetAside(const std::string& why) const {
+    for (int n = 1; n <= MaxSetAside; ++n) {
+        const std::string aside = path_ + ".refused" + (n == 1 ? "" : "-" + std::to_string(n));
+        if (FileExists(aside)) continue;
+        std::string error;
+        if (MoveAside(path_, aside.substr(path_.size()), &error)) {
+            return "services: the token file '" + path_ + "' is set aside as '" + aside + "': " + why;
+        }
+        break;
+    }
+    ::unlink(path_.c_str());
+    return "services: the token file '" + path_ + "' is removed (it cannot be kept beside): " + why;
 }
 
 }  // namespace hd

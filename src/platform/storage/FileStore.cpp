@@ -8,17 +8,22 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <string_view>
 #include <system_error>
 
 namespace hd {
 namespace {
 
-constexpr const char* TemporaryMark = ".tmp-";
+constexpr std::string_view TemporaryMark = ".tmp-";
+// mkstemp's part of the name: six letters or digits.
+constexpr std::string_view TemporaryPattern = "XXXXXX";
 constexpr std::size_t ReadChunkBytes = 64 * 1024;
 
 // Reads errno before anything else can change it.
@@ -77,7 +82,7 @@ bool WriteAndSync(int fd, const std::string& temp, std::span<const uint8_t> byte
 }  // namespace
 
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string* error) {
-    std::string temp = path + TemporaryMark + "XXXXXX";
+    std::string temp = path + std::string(TemporaryMark) + std::string(TemporaryPattern);
     // mkstemp makes the file readable by the user only, like the rest of the player's data.
     int fd = ::mkstemp(temp.data());
     if (fd < 0) return Fail(error, "cannot create a temporary file for", path);
@@ -132,11 +137,22 @@ bool FileExists(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-void RemoveUnheldTemporaries(const std::string& folder, const std::string& targetPrefix) {
+namespace {
+
+bool IsTemporaryName(const std::string& name) {
+    const std::size_t tail = TemporaryMark.size() + TemporaryPattern.size();
+    if (name.size() <= tail || name.compare(name.size() - tail, TemporaryMark.size(), TemporaryMark) != 0) return false;
+    return std::all_of(name.end() - static_cast<std::ptrdiff_t>(TemporaryPattern.size()), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+}  // namespace
+
+void RemoveUnheldTemporaries(const std::string& folder) {
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
-        if (!name.starts_with(targetPrefix) || name.find(TemporaryMark) == std::string::npos) continue;
+        if (!IsTemporaryName(name)) continue;
         std::string path = it->path().string();
         FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
         if (fd.Get() < 0 || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) continue;

@@ -23,9 +23,10 @@ std::optional<std::vector<uint8_t>> ReadFileLimited(const std::string& path, std
 // Anything at `path`, a dangling symbolic link included.
 bool FileExists(const std::string& path);
 
-// Removes what WriteFileAtomically left behind for targets whose name starts with
-// `targetPrefix` (a process killed mid-save), but not the temporary file of a write under way.
-void RemoveUnheldTemporaries(const std::string& folder, const std::string& targetPrefix);
+// Removes every temporary file that WriteFileAtomically left behind in `folder` (a process killed
+// mid-write), whatever its target, but not the temporary file of a write under way. Only names of
+// the writer's own form are touched: other programs' files (SQLite's journals) stay.
+void RemoveUnheldTemporaries(const std::string& folder);
 
 // Renames `path` to `path + suffix`, e.g. to keep an unreadable file for later inspection.
 bool MoveAside(const std::string& path, const std::string& suffix, std::string* error = nullptr);

@@ -162,6 +162,11 @@ void UiSystem::Paint(Painter& painter) {
     }
 }
 
+bool UiSystem::InteractableControlAt(Vec2 screen) {
+    auto* control = dynamic_cast<Control*>(ControlAt(screen));
+    return control && control->Interactable;
+}
+
 SceneObject* UiSystem::HitTest(Vec2 screen) {
     std::vector<WidgetStep> steps = WalkWidgets();
     for (auto it = steps.rbegin(); it != steps.rend(); ++it) {

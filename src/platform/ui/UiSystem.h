@@ -24,6 +24,8 @@ public:
 
     // The object of the topmost raycast-target graphic at a screen point, or null.
     static SceneObject* HitTest(Vec2 screen);
+    // Whether a finger going down here presses an interactable control.
+    static bool InteractableControlAt(Vec2 screen);
     // Whether a press at the object's centre would reach it; `why` (optional) gets the reason when not.
     static bool IsPressable(const SceneObject& object, std::string* why = nullptr);
 

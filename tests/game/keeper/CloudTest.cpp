@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include "menu/MainMenu.h"
 #include "platform/storage/FileStore.h"
@@ -76,11 +78,33 @@ std::vector<std::filesystem::path> FilesContaining(const TestWorld& t, const std
     return found;
 }
 
+// The copies of unreadable cloud records, once `expected` of them are written (they are written
+// off the game's thread) or a while has passed.
+std::vector<std::filesystem::path> KeptCopies(const TestWorld& t, std::size_t expected) {
+    constexpr auto Patience = std::chrono::seconds(10);
+    const auto giveUp = std::chrono::steady_clock::now() + Patience;
+    std::vector<std::filesystem::path> copies;
+    for (;;) {
+        copies = FilesContaining(t, "HarrowduskSaveTest4.cloud.corrupt-");
+        std::erase_if(copies, [](const auto& p) { return p.string().find(".tmp-") != std::string::npos; });
+        if (copies.size() >= expected || std::chrono::steady_clock::now() >= giveUp) return copies;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 std::string MoneyText(const TestWorld& t) { return t.world.Find("Main Camera")->Get<MainMenu>()->MoneyText->Value(); }
 
 std::string LastSaveTarget(const TestWorld& t) {
     Names targets = t.Names("save", "target");
     return targets.empty() ? "no save" : targets.back();
+}
+
+// An empty object when there was none.
+TraceFields LastEvent(const TestWorld& t, const std::string& name) {
+    for (auto e = t.events.rbegin(); e != t.events.rend(); ++e) {
+        if ((*e)["ev"] == name) return *e;
+    }
+    return TraceFields::object();
 }
 
 const Names SurvivalReReports = {GPGSIds::achievement_expert_survivalist, GPGSIds::achievement_survivalist};
@@ -129,10 +153,22 @@ TEST_P(StartUpTest, SettlesTheProfileAndRevealsTheMenu) {
         EXPECT_EQ(Committed(t.services.Commits[0]).PlayerMoney, LocalMoney);
         EXPECT_GE(Committed(t.services.Commits[0]).PlayTimeSeconds, *c.LocalPlay);
     }
-    EXPECT_EQ(FileBytes(LocalPath(t)), localBefore) << "the start-up never writes the local file";
-    EXPECT_EQ(FileExists(LocalPath(t)), c.LocalPlay.has_value());
+    // The file mirrors the profile the start settled on; only the upload's save is traced.
+    EXPECT_EQ(FileMoney(LocalPath(t)), std::string(c.Source) == "none" ? -1 : c.Money);
+    EXPECT_EQ(t.Count("save"), c.LocalUploaded ? 1u : 0u);
+    const bool cloudWon = std::string(c.Source) == "cloud";
+    if (cloudWon) {
+        std::optional<PlayerSave> file = ReadPlayerSaveFile(FileBytes(LocalPath(t)));
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->PlayTimeSeconds, c.CloudPlay) << "the cloud record as it is, no play time added";
+    }
+    const bool failedBeforeTheRead =
+        c.Kind == Cloud::SignInFails || c.Kind == Cloud::OpenFails || c.Kind == Cloud::ReadFails;
+    if (failedBeforeTheRead) {
+        EXPECT_EQ(FileBytes(LocalPath(t)), localBefore) << "nothing was settled against the cloud";
+    }
 
-    auto copies = FilesContaining(t, "HarrowduskSaveTest4.cloud.corrupt-");
+    auto copies = KeptCopies(t, c.Kind == Cloud::Unreadable ? 1u : 0u);
     ASSERT_EQ(copies.size(), c.Kind == Cloud::Unreadable ? 1u : 0u);
     if (!copies.empty()) {
         EXPECT_EQ(FileBytes(copies[0].string()), cloudBytes);
@@ -142,11 +178,11 @@ TEST_P(StartUpTest, SettlesTheProfileAndRevealsTheMenu) {
     t.Profile().Save();
     t.services.DeliverAll();
     EXPECT_EQ(LastSaveTarget(t), c.NextSave);
+    EXPECT_EQ(FileMoney(LocalPath(t)), 5) << "every save is in the file, signed in or not";
     if (std::string(c.NextSave) == "cloud") {
-        EXPECT_EQ(FileBytes(LocalPath(t)), localBefore) << "a save while signed in leaves the file alone";
         EXPECT_EQ(Committed(t.services.Commits.back()).PlayerMoney, 5);
+        EXPECT_TRUE(LastEvent(t, "save").value("mirror", false)) << "the cloud save says the file took it too";
     } else {
-        EXPECT_EQ(FileMoney(LocalPath(t)), 5);
         EXPECT_EQ(t.services.Commits.size(), c.LocalUploaded ? 1u : 0u);
     }
 }
@@ -209,6 +245,36 @@ TEST(CloudTest, AnUnreadableCloudRecordIsKeptOnceHoweverOftenItIsRead) {
         contents.push_back(FileBytes(path.string()));
     }
     EXPECT_TRUE(std::is_permutation(contents.begin(), contents.end(), std::vector<Bytes>{truncated, deep}.begin()));
+    std::filesystem::remove_all(folder);
+}
+
+// A server that takes commits and then serves older data: the file mirrors the change with the
+// longer play time, which wins the next start and goes up again.
+TEST(CloudTest, AChangeTheServerTookAndThenForgotWinsTheNextStartFromTheFile) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("harrowdusk-test-" + std::to_string(::getpid()) + "-forgetful");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const Bytes old = JsonBytes(CloudRecord(500));
+    {
+        TestWorld t;
+        SaveAndLoad::DataFolder = folder.string();
+        t.services.CloudData = old;
+        t.StartMenu(true);
+        t.RunFor(5);
+        t.Profile().Money = 999;
+        t.Profile().Save();
+        t.services.DeliverAll();
+        ASSERT_EQ(t.Names("commit", "ok"), Names{"true"});
+    }
+    TestWorld t;
+    SaveAndLoad::DataFolder = folder.string();
+    t.services.CloudData = old;
+    t.StartMenu(true);
+    EXPECT_EQ(t.Names("load", "source"), Names{"file"});
+    EXPECT_EQ(t.Profile().Money, 999);
+    ASSERT_EQ(t.services.Commits.size(), 1u);
+    EXPECT_EQ(Committed(t.services.Commits[0]).PlayerMoney, 999) << "and goes up again";
     std::filesystem::remove_all(folder);
 }
 
@@ -277,7 +343,7 @@ TEST_P(UnreadableFileTest, WithNoBackupCountsAsMissingAtTheStartUp) {
     EXPECT_EQ(t.Names("load", "source"), Names{signedIn ? "cloud" : "none"});
     EXPECT_EQ(t.Profile().Money, signedIn ? CloudMoney : 0);
     EXPECT_TRUE(t.services.Commits.empty());
-    EXPECT_FALSE(FileExists(LocalPath(t)));
+    EXPECT_EQ(FileMoney(LocalPath(t)), signedIn ? CloudMoney : -1) << "the file mirrors what was taken";
     ExpectGarbageKeptAside(t);
 }
 
@@ -377,16 +443,17 @@ TEST_P(CloudWriteTest, ShowsTheIndicatorUntilTheWriteEndsAndKeepsAWriteThatDidNo
     EXPECT_EQ(t.services.Commits.size(), stood ? 1u : 0u);
     EXPECT_EQ(t.Names("commit", "ok"), Names{stood ? "true" : "false"});
     EXPECT_EQ(t.Profile().Money, 999) << "the change stays in the live profile for the next save";
-    if (stood) {
-        EXPECT_EQ(FileBytes(LocalPath(t)), before) << "a commit that stood leaves the file alone";
-        EXPECT_TRUE(FilesContaining(t, ".bak").empty());
-        EXPECT_EQ(t.Count("error"), 0u);
-    } else {
-        EXPECT_EQ(FileMoney(LocalPath(t)), 999) << "what no commit holds is in the local file";
-        Names errors = t.Names("error", "what");
-        ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(FileMoney(LocalPath(t)), 999) << "the file mirrors the save, whatever the cloud did";
+    EXPECT_EQ(FileBytes(LocalPath(t) + ".bak"), before) << "the backup rotates with every save";
+    EXPECT_EQ(t.Names("save", "target"), c.FailOpen ? Names{} : Names{"cloud"}) << "no save event of the mirror's own";
+    if (!c.FailOpen) {
+        EXPECT_TRUE(LastEvent(t, "save").value("mirror", false));
+    }
+    Names errors = t.Names("error", "what");
+    ASSERT_EQ(errors.size(), stood ? 0u : 1u);
+    if (!stood) {
         EXPECT_NE(errors[0].find(c.Error), std::string::npos) << errors[0];
-        EXPECT_EQ(LastSaveTarget(t), "file");
+        EXPECT_NE(errors[0].find("the local file holds the profile"), std::string::npos) << errors[0];
     }
 }
 
@@ -398,8 +465,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CloudWriteTest,
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // Going to the background and a quit whose write is still out: no frame may come to finish the
-// cloud write, so the local file takes the change at once, with the play time of the commit.
-TEST(CloudTest, TheBackgroundSaveAndAnUnansweredQuitWriteAlsoGoToTheLocalFile) {
+// cloud write, and the file already holds the change, with the play time of the commit.
+TEST(CloudTest, TheBackgroundSaveAndAnUnansweredQuitWriteAreInTheLocalFileAtOnce) {
     enum class Moment { Background, QuitUnanswered };
     for (Moment moment : {Moment::Background, Moment::QuitUnanswered}) {
         SCOPED_TRACE(moment == Moment::Background ? "background" : "quit");
@@ -408,12 +475,8 @@ TEST(CloudTest, TheBackgroundSaveAndAnUnansweredQuitWriteAlsoGoToTheLocalFile) {
         t.StartMenu(true);
         t.RunFor(5);
         t.Profile().Money = 777;
-        if (moment == Moment::Background) {
-            SaveAndLoad::SaveForBackground();
-        } else {
-            SaveAndLoad::SaveForExit();
-            SaveAndLoad::KeepUnansweredWrites();
-        }
+        SaveAndLoad::SaveProfile();
+        if (moment == Moment::QuitUnanswered) SaveAndLoad::SayUnansweredWrites();
         std::optional<PlayerSave> file = ReadPlayerSaveFile(FileBytes(LocalPath(t)));
         ASSERT_TRUE(file);
         EXPECT_EQ(file->PlayerMoney, 777);
@@ -426,7 +489,7 @@ TEST(CloudTest, TheBackgroundSaveAndAnUnansweredQuitWriteAlsoGoToTheLocalFile) {
     }
     TestWorld t;
     t.StartMenu(false);
-    SaveAndLoad::SaveForBackground();
+    SaveAndLoad::SaveProfile();
     EXPECT_EQ(t.Names("save", "target"), Names{"file"}) << "signed out, the file is written once";
 }
 
@@ -478,6 +541,9 @@ TEST_P(LaterSignInTest, ComparesTheCloudWithTheLiveProfile) {
 
     EXPECT_EQ(t.Profile().Money, c.Money);
     EXPECT_EQ(MoneyText(t), c.CloudTaken ? "222" : "111") << "refreshed only by a load";
+    if (c.CloudTaken) {
+        EXPECT_EQ(FileMoney(LocalPath(t)), CloudMoney) << "the file mirrors the profile taken";
+    }
     EXPECT_EQ(t.Names("load", "source"), c.CloudTaken ? (Names{"file", "cloud"}) : Names{"file"});
     ASSERT_EQ(t.services.Commits.size(), c.LiveUploaded ? 1u : 0u);
     if (c.LiveUploaded) {

@@ -95,6 +95,39 @@ TEST_F(MovementTest, TouchModeSteersToThePointAndASecondFingerUsesTheAbility) {
     EXPECT_TRUE(run->UsingAbility);
 }
 
+// The corner pause in touch-position mode: a tap on it belongs to the button, neither steering
+// nor asking for the ability; a finger that began on the field steers on over it.
+TEST_F(MovementTest, TouchModeLeavesATapOnTheCornerPauseToTheButton) {
+    t.Profile().UsingJoystick = false;
+    run->AbilityPower = 10;
+    const Vec2 corner = t.world.Find("Canvas/CornerPause")->Get<RectTransform>()->WorldRect().Center();
+    input().FingerDown(1, corner);
+    t.Frames(1);
+    EXPECT_FALSE(run->Walking) << "the tap does not steer";
+    input().FingerDown(2, {960, 1000});
+    t.Frames(1);
+    EXPECT_TRUE(run->Walking) << "a finger on the field steers";
+    EXPECT_NEAR(run->VarTransform->Rotation(), 90, 0.5);
+    EXPECT_FALSE(run->UsingAbility) << "the button's finger is no second finger";
+    input().FingerUp(1);
+    input().FingerUp(2);
+    t.Frames(1);
+    EXPECT_TRUE(run->Paused) << "the tap reached the button";
+}
+
+TEST_F(MovementTest, TouchModeKeepsSteeringWithAFingerThatSlidesOverTheCornerPause) {
+    t.Profile().UsingJoystick = false;
+    const Vec2 corner = t.world.Find("Canvas/CornerPause")->Get<RectTransform>()->WorldRect().Center();
+    input().FingerDown(1, {960, 1000});
+    t.Frames(1);
+    input().FingerMove(1, corner);
+    t.Frames(1);
+    EXPECT_TRUE(run->Walking);
+    input().FingerUp(1);
+    t.Frames(1);
+    EXPECT_FALSE(run->Paused) << "a press that began elsewhere clicks nothing";
+}
+
 TEST_F(MovementTest, ObstacleAheadStopsOrLetsTheCharacterCreep) {
     // At 20 frames per second a step is 0.15: room for the creep between 0.075 and the step.
     t.world.GameClock().SetFixedStep(0.05);

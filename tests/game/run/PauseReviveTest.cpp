@@ -150,7 +150,7 @@ TEST_P(DeathBackKeyTest, GoesToTheMenuWithoutASave) {
     EXPECT_EQ(t.world.SceneIndex(), 0);
     EXPECT_EQ(t.Count("save"), 0u);
     EXPECT_EQ(t.Profile().Money, 130);
-    SaveAndLoad::SaveForExit();
+    SaveAndLoad::SaveProfile();
     EXPECT_EQ(SavedFile()->PlayerMoney, 130);
 }
 
@@ -162,7 +162,7 @@ TEST_F(PauseReviveTest, GoingToTheBackgroundOnTheDeathScreenKeepsTheScreenAndSav
     run->Death();
     t.RunFor(1.05);
     PlayerMovementNew::PauseForApp();
-    SaveAndLoad::SaveForExit();
+    SaveAndLoad::SaveProfile();
     EXPECT_FALSE(run->Paused);
     EXPECT_TRUE(run->Dying);
     EXPECT_TRUE(PanelShowing());

@@ -108,7 +108,12 @@ TEST_F(CompletionQueueTest, DeliverAllIgnoresTheClockButNotWhatItQueues) {
 // An answer still being worked out elsewhere holds back everything called after it, due or not.
 TEST_F(CompletionQueueTest, AnAnswerNotReadyHoldsBackLaterCallsUntilItIs) {
     bool ready = false;
-    queue.Post(0, [this] { delivered.push_back({"worked out", Clock::FrameNumber()}); }, [&] { return ready; });
+    queue.Post(
+        0,
+        [this] {
+            delivered.push_back({"worked out", Clock::FrameNumber()});
+        },
+        CompletionQueue::Worked{[&] { return ready; }, nullptr, std::chrono::seconds(1)});
     Post("quick", 0);
     Run(3);
     EXPECT_TRUE(delivered.empty()) << "due, but not ready";

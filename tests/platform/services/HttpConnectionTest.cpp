@@ -133,6 +133,79 @@ TEST_P(HttpConnectionRetryTest, AnAnswerThatIsNoJsonObjectReadsAsAnEmptyOne) {
     EXPECT_FALSE(log->Sent.at(0).HasBody);
 }
 
+// An exchange on a clock of its own: each attempt takes `attempt`, each pause what it was asked.
+class TimedExchange : public HttpExchange {
+public:
+    TimedExchange(std::shared_ptr<ExchangeLog> log, std::shared_ptr<std::chrono::steady_clock::time_point> now,
+                  std::chrono::milliseconds attempt, HttpReply reply)
+        : log_(std::move(log)), now_(std::move(now)), attempt_(attempt), reply_(std::move(reply)) {}
+    void Send(HttpRequest request, std::function<void(HttpReply)> done) override {
+        log_->Sent.push_back(std::move(request));
+        *now_ += attempt_;
+        done(reply_);
+    }
+    void Pause(std::chrono::milliseconds pause, std::function<void(bool)> done) override {
+        log_->Pauses.push_back(pause);
+        *now_ += pause;
+        done(true);
+    }
+
+private:
+    std::shared_ptr<ExchangeLog> log_;
+    std::shared_ptr<std::chrono::steady_clock::time_point> now_;
+    std::chrono::milliseconds attempt_;
+    HttpReply reply_;
+};
+
+// All attempts of a request share its 15 s: each is told what is left, and a pause that would
+// leave nothing (the server's Retry-After included) ends the request instead.
+TEST(HttpConnectionDeadlineTest, EveryAttemptFitsInTheRequestsTimeAndALongRetryAfterEndsIt) {
+    HttpReply asksForTen = Status(503);
+    asksForTen.RetryAfter = 10s;
+    struct Case {
+        const char* What;
+        std::chrono::milliseconds Attempt;
+        HttpReply Reply;
+        std::vector<std::chrono::milliseconds> Left, Pauses;
+    };
+    const Case cases[] = {
+        {"attempts that each end at their deadline", 5000ms, Lost(), {15000ms, 9800ms, 4400ms}, {200ms, 400ms}},
+        {"a Retry-After longer than the backoff", 0ms, asksForTen, {15000ms, 5000ms}, {10000ms}},
+        {"attempts that leave no time to pause", 7400ms, Lost(), {15000ms, 7400ms}, {200ms}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        auto log = std::make_shared<ExchangeLog>();
+        auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+        HttpConnection connection("http://127.0.0.1:1", std::make_unique<TimedExchange>(log, now, c.Attempt, c.Reply),
+                                  [now] { return *now; });
+        std::optional<HttpAnswer> answer;
+        Keep(connection.Get("/v1/x"), answer);
+        ASSERT_TRUE(answer);
+        std::vector<std::chrono::milliseconds> left;
+        for (const HttpRequest& sent : log->Sent) left.push_back(sent.TimeLeft);
+        EXPECT_EQ(left, c.Left);
+        EXPECT_EQ(log->Pauses, c.Pauses);
+    }
+}
+
+// An answer past the cap is refused unread, is not asked again, and is said on the game's log.
+TEST(HttpConnectionDeadlineTest, AnAnswerTooLargeFailsAtOnceWithALineForTheGamesLog) {
+    auto log = std::make_shared<ExchangeLog>();
+    HttpReply flood;
+    flood.TooLarge = true;
+    HttpConnection connection("http://127.0.0.1:1", std::make_unique<ScriptedExchange>(log, std::deque{flood}, false));
+    std::optional<HttpAnswer> answer;
+    Keep(connection.Get("/v1/x"), answer);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->Status, 0);
+    EXPECT_EQ(log->Sent.size(), 1u);
+    std::vector<std::string> reports = connection.TakeReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("longer than 91477 bytes"), std::string::npos) << reports[0];
+    EXPECT_TRUE(connection.TakeReports().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Exchanges, HttpConnectionRetryTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "AnsweredLater" : "AnsweredInsideTheCall"; });
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -17,6 +18,7 @@
 #include "platform/services/HttpServices.h"
 #include "platform/services/ServicesOverlay.h"
 #include "platform/services/TokenFile.h"
+#include "platform/trace/Trace.h"
 #include "platform/ui/Text.h"
 
 namespace hd {
@@ -58,7 +60,7 @@ protected:
 
     static std::string Url(int port) { return "http://127.0.0.1:" + std::to_string(port); }
     HttpServices& Device(const std::string& tokenName, int port = server_->Port()) {
-        devices.push_back(std::make_unique<HttpServices>(Url(port), (dir / tokenName).string(), queue));
+        devices.push_back(std::make_unique<HttpServices>(Url(port), (dir / tokenName).string(), queue, 0.0));
         HttpServices& s = *devices.back();
         s.Configure(ClientConfig{true});
         s.SetBoards({{Board, "Survival Times"}});
@@ -143,18 +145,47 @@ TEST_F(HttpServicesTest, TheFirstSignInKeepsAnOwnerOnlyTokenThatLaterStartsSignI
     EXPECT_EQ(board.Mine->Score, 50) << "the later start is the same player";
 }
 
-// A token file that is damaged, or that the server does not know (its database was replaced), is
-// set aside and the device signs in as a new player.
-TEST_F(HttpServicesTest, ATokenFileThatIsNoTokenOrIsUnknownIsSetAsideForANewPlayer) {
-    const std::vector<std::string> files = {"garbage\n", std::string(64, 'a') + "\n", std::string(100000, 'f')};
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const std::string name = "token" + std::to_string(i);
-        std::ofstream(dir / name) << files[i];
-        HttpServices& device = Device(name);
-        EXPECT_TRUE(SignIn(device)) << i;
-        EXPECT_TRUE(fs::exists(dir / (name + ".refused"))) << i;
-        EXPECT_NE(ReadText(dir / name), files[i]) << i;
+// A token file that cannot be read as one (damaged, too long, a FIFO that would block a plain
+// read, a folder) is set aside, never over an earlier one, with an `error` event on the game's
+// thread, and the device signs in as a new player.
+TEST_F(HttpServicesTest, ATokenFileThatIsNoTokenIsSetAsideBesideEarlierOnesForANewPlayer) {
+    struct Case {
+        const char* What;
+        std::function<void(const fs::path&)> Make;
+        bool Regular;
+    };
+    auto text = [](std::string content) { return [content](const fs::path& file) { std::ofstream(file) << content; }; };
+    const std::vector<Case> cases = {
+        {"garbage", text("garbage\n"), true},
+        {"too long", text(std::string(100000, 'f')), true},
+        {"a FIFO", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, false},
+        {"a folder", [](const fs::path& file) { fs::create_directory(file); }, false},
+    };
+    std::vector<std::string> errors;
+    int listener = Trace::AddListener([&](std::string_view event, const TraceFields& record) {
+        if (event == "error") errors.push_back(record["what"].get<std::string>());
+    });
+    const fs::path token = dir / "token";
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].What);
+        fs::remove_all(token);
+        cases[i].Make(token);
+        const std::string before = cases[i].Regular ? ReadText(token) : "";
+        errors.clear();
+        HttpServices& device = Device("token");
+        EXPECT_TRUE(SignIn(device));
+        const fs::path aside = dir / ("token.refused" + (i == 0 ? std::string() : "-" + std::to_string(i + 1)));
+        ASSERT_TRUE(fs::exists(aside)) << aside;
+        if (cases[i].Regular) {
+            EXPECT_EQ(ReadText(aside), before) << "earlier ones are never overwritten";
+        }
+        EXPECT_TRUE(TokenFile::WellFormed(ReadText(token).substr(0, 64))) << "a new player's token";
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("set aside as '" + aside.string() + "'"), std::string::npos) << errors[0];
     }
+    EXPECT_TRUE(fs::is_fifo(dir / "token.refused-3"));
+    EXPECT_TRUE(fs::is_directory(dir / "token.refused-4"));
+    Trace::RemoveListener(listener);
 }
 
 // Two devices of one player (the same token): a commit that lost its conflict is Superseded and

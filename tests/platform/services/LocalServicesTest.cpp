@@ -14,6 +14,7 @@
 #include <thread>
 #include <tuple>
 
+#include "platform/services/HttpExchange.h"
 #include "platform/services/LocalServices.h"
 
 namespace hd {
@@ -245,23 +246,27 @@ TEST_F(LocalServicesTest, SavedGamesRefusedWithoutSignInOrSetUp) {
 }
 
 // A commit replaces what its open returned; only a commit in between makes a conflict, which the
-// longer played time settles, and the answer says which data stands.
+// longer played time settles (a tie keeps what stands), and the answer says which data stands.
+// Data equal to what stands changes nothing and stands.
 TEST_F(LocalServicesTest, CommitReplacesWhatItsOpenReturnedAndAConflictGoesToTheLongerPlay) {
     struct Case {
         const char* what;
-        std::optional<double> between;  // played time of another device's commit after the open
+        std::optional<double> between;  // played time of another device's commit of {3} after the open
         double played;
+        Bytes data;
         RequestStatus status;
         double keptPlayed;
         int64_t keptVersion;
         Bytes keptData;
     };
     const Case cases[] = {
-        {"fresh, less played time", std::nullopt, 50, RequestStatus::Success, 50, 2, {2}},
-        {"fresh, more played time", std::nullopt, 150, RequestStatus::Success, 150, 2, {2}},
-        {"stale, longer than the other", 120, 150, RequestStatus::Success, 150, 3, {2}},
-        {"stale, as long as the other", 120, 120, RequestStatus::Success, 120, 3, {2}},
-        {"stale, shorter than the other", 120, 110, RequestStatus::Superseded, 120, 2, {3}},
+        {"fresh, less played time", std::nullopt, 50, {2}, RequestStatus::Success, 50, 2, {2}},
+        {"fresh, more played time", std::nullopt, 150, {2}, RequestStatus::Success, 150, 2, {2}},
+        {"fresh, the data that stands", std::nullopt, 150, {1}, RequestStatus::Success, 100, 1, {1}},
+        {"stale, longer than the other", 120, 150, {2}, RequestStatus::Success, 150, 3, {2}},
+        {"stale, as long as the other", 120, 120, {2}, RequestStatus::Superseded, 120, 2, {3}},
+        {"stale, shorter than the other", 120, 110, {2}, RequestStatus::Superseded, 120, 2, {3}},
+        {"stale, as long, the data that stands", 120, 120, {3}, RequestStatus::Success, 120, 2, {3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -276,7 +281,7 @@ TEST_F(LocalServicesTest, CommitReplacesWhatItsOpenReturnedAndAConflictGoesToThe
         if (c.between) {
             ASSERT_EQ(std::get<0>(Save(other, *c.between, {3})), RequestStatus::Success);
         }
-        auto [status, kept] = Commit(s, opened, c.played, {2});
+        auto [status, kept] = Commit(s, opened, c.played, c.data);
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(kept.PlayedSeconds, c.keptPlayed);
         EXPECT_EQ(kept.Version, c.keptVersion);
@@ -318,39 +323,45 @@ TEST_F(LocalServicesTest, TwoDevicesOnOneDatabaseSeeEachOther) {
     EXPECT_EQ(tablet.BestScore("days"), 7);
 }
 
-// One device saving over and over with no latency; tells whether every commit went through.
-bool CommitMany(const std::string& db, int count) {
+// One device saving over and over with no latency, its data tagged with `device`: how many
+// commits stood, or -1 when one was not answered (a lock held by the other process, given up).
+int CommitMany(const std::string& db, uint8_t device, int count) {
     CompletionQueue queue;
     LocalServices s(db, queue, 0, false);
     s.Configure({.SavedGames = true});
     bool ok = false;
     s.Authenticate([&](bool signedIn) { ok = signedIn; });
     queue.DeliverAll();
+    int stood = 0;
     for (int i = 0; i < count && ok; ++i) {
         SavedGame game;
         s.OpenSavedGame("slot", DataSource::CacheOrNetwork, ConflictPolicy::LongestPlayedTime,
                         [&](RequestStatus status, SavedGame g) { ok = status == RequestStatus::Success; game = g; });
         queue.DeliverAll();
-        s.CommitSavedGame(game, {1}, {static_cast<uint8_t>(i)},
-                          [&](RequestStatus status, SavedGame) { ok = ok && status == RequestStatus::Success; });
+        s.CommitSavedGame(game, {1}, {device, static_cast<uint8_t>(i)}, [&](RequestStatus status, SavedGame) {
+            ok = ok && status != RequestStatus::Failure;
+            stood += status == RequestStatus::Success;
+        });
         queue.DeliverAll();
     }
-    return ok;
+    return ok ? stood : -1;
 }
 
 TEST_F(LocalServicesTest, TwoProcessesSavingAtOnceBothGetThrough) {
     constexpr int Commits = 100;
     pid_t child = fork();
     ASSERT_GE(child, 0);
-    bool ok = CommitMany(db, Commits);
-    if (child == 0) _exit(ok ? 0 : 1);
+    int stood = CommitMany(db, child == 0 ? 1 : 2, Commits);
+    if (child == 0) _exit(stood >= 0 ? stood : 255);
     int status = 0;
     waitpid(child, &status, 0);
-    EXPECT_TRUE(ok);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    const int childStood = WEXITSTATUS(status);
+    EXPECT_GE(stood, 0) << "every commit answered";
+    EXPECT_LE(childStood, Commits) << "every commit of the other process answered";
     LocalServices& s = Provider();
     ASSERT_TRUE(SignIn(s));
-    EXPECT_EQ(std::get<1>(Open(s)).Version, 2 * Commits) << "equal played time: every commit replaced the last";
+    EXPECT_EQ(std::get<1>(Open(s)).Version, stood + childStood) << "each commit that stood made one version";
 }
 
 void WriteFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
@@ -449,6 +460,40 @@ TEST_F(LocalServicesTest, HostileStoredValuesAreMadeSafeAndACommitAfterTheOpenRe
         EXPECT_EQ(kept.PlayedSeconds, 3);
         EXPECT_EQ(Load(s), Bytes{7});
         ::testing::internal::GetCapturedStderr();
+    }
+}
+
+// No saved game larger than the largest answer the game takes is read: such a record would only
+// hold up a frame, and is no profile the game could have written.
+TEST_F(LocalServicesTest, ASavedGameLargerThanTheAnswerCapIsNotRead) {
+    struct Case {
+        const char* what;
+        std::string data;
+        bool read;
+    };
+    const std::string cap = std::to_string(HttpLimits::MaxAnswerBytes),
+                      past = std::to_string(HttpLimits::MaxAnswerBytes + 1);
+    const Case cases[] = {
+        {"a blob at the cap", "zeroblob(" + cap + ")", true},
+        {"a blob past it", "zeroblob(" + past + ")", false},
+        {"a blob of 50 MB", "zeroblob(50000000)", false},
+        {"text past it", "replace(hex(zeroblob(" + past + ")), '00', 'x')", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(db);
+        providers.clear();
+        WriteStoredGame(db, c.data, "801.5", "1");
+        ::testing::internal::CaptureStderr();
+        LocalServices& s = Provider();
+        ASSERT_TRUE(SignIn(s));
+        auto [status, opened] = Open(s);
+        ASSERT_EQ(status, RequestStatus::Success);
+        auto [read, data] = Read(s, opened);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(read, c.read ? RequestStatus::Success : RequestStatus::Failure);
+        EXPECT_EQ(data.size(), c.read ? HttpLimits::MaxAnswerBytes : 0u);
+        EXPECT_EQ(log.find("it is not read") != std::string::npos, !c.read) << log;
     }
 }
 

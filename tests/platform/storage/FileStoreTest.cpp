@@ -121,20 +121,27 @@ TEST_F(FileStoreTest, MoveAsideAndCopyKeepTheContent) {
     EXPECT_EQ(ReadFileLimited(Path("target"), 100), Bytes("broken"));
 }
 
-TEST_F(FileStoreTest, TheSweepRemovesLeftTemporariesButNotOnesBeingWritten) {
+TEST_F(FileStoreTest, TheSweepRemovesLeftTemporariesOfEveryTargetButNotOnesBeingWrittenNorOthersFiles) {
     Put("profile.dat", "kept");
     Put("profile.dat.tmp-left01", "a killed save");
     Put("profile.dat.bak.tmp-left02", "a killed backup");
     Put("profile.dat.tmp-busy01", "another process writing");
-    Put("other.dat.tmp-left03", "not ours");
+    Put("profile.cloud.corrupt-00ff00ff00ff00ff.tmp-Zq9x0A", "a killed copy of an unreadable record");
+    Put("other.dat.tmp-left03", "a killed write of another target");
+    for (const char* others : {"services.sqlite-journal", "services.sqlite-wal", "notes.tmp-short",
+                               "notes.tmp-left01.txt", "notes.tmp-le.t01"}) {
+        Put(others, "not the writer's");
+    }
     // Held as a writer holds its temporary file until the rename: another open file, so the
     // sweep's own attempt to lock it fails as it would across processes.
     int writer = ::open(Path("profile.dat.tmp-busy01").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(writer, 0);
     ASSERT_EQ(::flock(writer, LOCK_EX), 0);
-    RemoveUnheldTemporaries(folder_, "profile.dat");
+    RemoveUnheldTemporaries(folder_);
     ::close(writer);
-    EXPECT_EQ(Entries(), (std::vector<std::string>{"other.dat.tmp-left03", "profile.dat", "profile.dat.tmp-busy01"}));
+    EXPECT_EQ(Entries(),
+              (std::vector<std::string>{"notes.tmp-le.t01", "notes.tmp-left01.txt", "notes.tmp-short", "profile.dat",
+                                        "profile.dat.tmp-busy01", "services.sqlite-journal", "services.sqlite-wal"}));
 }
 
 TEST_F(FileStoreTest, EnsureFolderCreatesParentsButNotOverAFile) {
