@@ -80,6 +80,7 @@ case "$host" in *:*) host="[$host]" ;; esac
 echo "serve: https://$host:$port (Ctrl-C stops)"
 echo "serve: the certificate is self-signed, in $work/tls/cert.pem; chromium trusts it alone with"
 echo "  --ignore-certificate-errors-spki-list=$spki"
+echo "serve: the desktop game: build/src/app/harrowdusk --services https://$host:$port --services-ca $work/tls/cert.pem"
 wait -n "${pids[@]}"
 echo "serve: the services server or nginx stopped on its own" >&2
 exit 1

@@ -37,24 +37,13 @@ bool ParseSize(const std::string& text, int& w, int& h) {
            w >= MinWindowSide && h >= MinWindowSide && w <= MaxWindowWidth && h <= MaxWindowHeight;
 }
 
-#ifdef __EMSCRIPTEN__
-// The page's fetch reaches https servers (its own origin among them); the desktop client speaks plain http.
-constexpr bool HttpsServers = true;
-#else
-constexpr bool HttpsServers = false;
-#endif
-
 // SCHEME://HOST:PORT and nothing more: the provider adds the paths.
 bool IsServerUrl(const std::string& text) {
     constexpr int MaxPort = 65535;
     std::string_view rest = text;
-    if (rest.starts_with("http://")) {
-        rest.remove_prefix(std::string_view("http://").size());
-    } else if (HttpsServers && rest.starts_with("https://")) {
-        rest.remove_prefix(std::string_view("https://").size());
-    } else {
-        return false;
-    }
+    std::string_view scheme = rest.starts_with("https://") ? "https://" : "http://";
+    if (!rest.starts_with(scheme)) return false;
+    rest.remove_prefix(scheme.size());
     auto colon = rest.rfind(':');
     if (colon == std::string_view::npos || colon == 0) return false;
     if (rest.substr(0, colon).find_first_of("/?#@ ") != std::string_view::npos) return false;
@@ -74,6 +63,7 @@ const std::map<std::string, ValueSetter>& ValueOptions() {
              o.ServicesUrl = IsServerUrl(v) ? v : "";
              return v == "local" || v == "offline" || !o.ServicesUrl.empty();
          }},
+        {"--services-ca", [](Options& o, const std::string& v) { return !(o.ServicesCa = v).empty(); }},
         {"--services-db", [](Options& o, const std::string& v) { return !(o.ServicesDb = v).empty(); }},
         {"--services-latency",
          [](Options& o, const std::string& v) { return ParseDouble(v, o.ServicesLatency) && o.ServicesLatency >= 0; }},
@@ -138,8 +128,9 @@ std::string UsageText() {
     return "usage: harrowdusk [options]\n"
            "  --data-dir DIR            persistent data folder\n"
            "  --cache-dir DIR           files the game can make again (the sprites' atlas); default DIR\n"
-           "  --services local|offline|http://HOST:PORT\n"
+           "  --services local|offline|http://HOST:PORT|https://HOST:PORT\n"
            "                            game services: the local provider, every sign-in fails, or a server\n"
+           "  --services-ca FILE        a certificate (PEM) to trust for an https server, e.g. a self-signed one\n"
            "  --services-db FILE        the local provider's store (default DIR/services.sqlite)\n"
            "  --services-latency S      delay of each game-services completion (default 0.2)\n"
            "  --headless                no window and no audio device\n"
