@@ -2,8 +2,9 @@
 // trusted in this chromium alone) in front of the real harrowdusk-services on a throw-away PostgreSQL.
 // With no services named in the address the page plays on its own origin's: it signs in, a death's
 // score reaches the board, a reload signs in as the same player, and the service worker keeps the
-// page and controls it. Then Lighthouse audits the deployed page at a phone's landscape viewport and
-// its scores are printed (figures, never a gate).
+// page and controls it. With the server stopped behind nginx the page plays on, its saves in its own
+// file; the server started again, the next start sends that file up. Then Lighthouse audits the
+// deployed page at a phone's landscape viewport and its scores are printed (figures, never a gate).
 // Usage: node tests/browser/deployed.mjs [SITE_DIR] [SERVICES_BINARY]   (LIGHTHOUSE=0 skips the audit)
 import fs from "node:fs";
 import os from "node:os";
@@ -17,6 +18,9 @@ const servicesBinary = path.resolve(process.argv[3] || defaultServicesBinary);
 const TestTimeoutMs = 300000;
 const WorkerTimeoutMs = 30000;
 const Board = "leaderboard_survival_times";
+const SaveName = "HarrowduskSaveTest4";
+// While the server is stopped nginx answers its requests as busy and the saves fall back to the file.
+const AwayLine = /^trace error: (services: .*(503|no answer from the server)|cloud save failed)/;
 
 async function token(game) {
   return game.page.evaluate(() => {
@@ -62,7 +66,34 @@ async function play(browser, deployment, server) {
   check((await token(game)) === mine && again.body.top.length === 1 && again.body.mine.score === score.score,
     "a reload, under the service worker, signs in as the same player and makes no other");
   check(game.problems.length === 0, `no error in the trace or on the page${game.problems.length ? `: ${game.problems.join("; ")}` : ""}`);
+  await serverAway(game, server, mine);
   await game.page.close();
+}
+
+// The server stopped, then started again: the page plays on its file, which the next start sends up.
+async function serverAway(game, server, mine) {
+  const before = await server.ask(`/v1/saves/${SaveName}`, mine);
+  await server.stop();
+  const problems = game.problems.push.bind(game.problems);
+  game.problems.push = (...lines) => problems(...lines.filter((line) => !AwayLine.test(line)));
+  let since = game.mark();
+  await game.tapFor("Canvas/Main/Play", "scene", (e) => e.index === 1);
+  const death = await game.waitFor("death", since);
+  await game.tapFor("Canvas/DeathButtons/Menu", "scene", (e) => e.index === 0);
+  await game.waitFor("commit", since, (e) => e.ok === false);
+  check(true, `with the server stopped behind nginx a run plays to its death (${death.survival} s) and its save stays in the file`);
+  await server.start();
+  game.problems.push = problems;
+  since = game.mark();
+  await game.page.reload();
+  await game.waitFor("signin", since, (e) => e.ok === true);
+  const load = await game.waitFor("load", since);
+  await game.waitFor("commit", since, (e) => e.ok === true);
+  const after = await server.ask(`/v1/saves/${SaveName}`, mine);
+  check(load.source === "file" && after.body.version > before.body.version &&
+    after.body.played_seconds >= before.body.played_seconds + death.survival,
+    `the server started again, the next start sends the file up (version ${after.body.version}, ${after.body.played_seconds} s played)`);
+  check(game.problems.length === 0, "no other error in the trace or on the page");
 }
 
 runOnDeployment(site, servicesBinary, TestTimeoutMs, async (deployment, server) => {
