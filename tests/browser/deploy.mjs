@@ -9,7 +9,7 @@ import http2 from "node:http2";
 import path from "node:path";
 import zlib from "node:zlib";
 import { check, defaultSite, sleep } from "./browser.mjs";
-import { defaultServicesBinary, runOnDeployment } from "./stack.mjs";
+import { changeHeaders, defaultServicesBinary, runOnDeployment } from "./stack.mjs";
 
 const site = path.resolve(process.argv[2] || defaultSite);
 const servicesBinary = path.resolve(process.argv[3] || defaultServicesBinary);
@@ -111,18 +111,18 @@ function serverConnections(servicesPort) {
 }
 
 async function services(session, servicesPort) {
-  const signup = await request(session, { ":method": "POST", ":path": "/v1/sign-in", "content-type": "application/json" }, "{}");
+  const signup = await request(session, changeHeaders("/v1/sign-in"), "{}");
   const token = JSON.parse(signup.body.toString()).token;
   check(signup.status === 201 && /^[0-9a-f]{64}$/.test(token), "a sign-in through nginx reaches the server, which makes a player");
   const kept = serverConnections(servicesPort);
   check(kept > 0, `nginx keeps its connection to the server open after the answer (${kept} open)`);
-  const bearer = { authorization: `Bearer ${token}`, "content-type": "application/json" };
+  const authorization = `Bearer ${token}`;
   const justUnder = JSON.stringify({ opened_version: 0, played_seconds: 1, data: "A".repeat(ServerMaxBody + 100) });
-  const serverSays = await request(session, { ":method": "POST", ":path": "/v1/saves/Big/commits", ...bearer }, justUnder);
+  const serverSays = await request(session, { ...changeHeaders("/v1/saves/Big/commits"), authorization }, justUnder);
   check(serverSays.status === 413 && JSON.parse(serverSays.body.toString()).error !== "request body too large",
     `a body of ${justUnder.length} bytes passes nginx and the server itself refuses it (413)`);
   const over = JSON.stringify({ data: "A".repeat(NginxMaxBody + 100) });
-  const nginxSays = await request(session, { ":method": "POST", ":path": "/v1/saves/Big/commits", ...bearer }, over);
+  const nginxSays = await request(session, { ...changeHeaders("/v1/saves/Big/commits"), authorization }, over);
   check(nginxSays.status === 413 && JSON.parse(nginxSays.body.toString()).error === "request body too large",
     `a body of ${over.length} bytes stops at nginx with a 413 in the API's form`);
   return token;
@@ -169,7 +169,7 @@ async function limits(session, token) {
 async function serverGone(session, server) {
   await server.stop();
   await sleep(DrainMs);
-  const answer = await request(session, { ":method": "POST", ":path": "/v1/sign-in", "content-type": "application/json" }, "{}");
+  const answer = await request(session, changeHeaders("/v1/sign-in"), "{}");
   check(answer.status === 503 && answer.headers["retry-after"] === "1" && /not reachable/.test(answer.body.toString()),
     "with the server stopped, /v1/ answers 503 with Retry-After");
 }

@@ -7,7 +7,7 @@ import fs from "node:fs";
 import http2 from "node:http2";
 import path from "node:path";
 import { check, root, sleep } from "./browser.mjs";
-import { freePort } from "./stack.mjs";
+import { changeHeaders, freePort } from "./stack.mjs";
 
 // serve.sh builds what is missing first: with both builds there, only their checks.
 const StartTimeoutMs = 240000;
@@ -50,7 +50,7 @@ async function serveAndStop(signal) {
     const url = `https://127.0.0.1:${port}`;
     const cert = fs.readFileSync(certFile);
     const page = await ask(url, cert, { ":path": "/" });
-    const signIn = await ask(url, cert, { ":method": "POST", ":path": "/v1/sign-in", "content-type": "application/json" }, "{}");
+    const signIn = await ask(url, cert, changeHeaders("/v1/sign-in"), "{}");
     check(page.status === 200 && /<canvas/.test(page.text) && signIn.status === 201 && /"token"/.test(signIn.text),
       `serve.sh prints https://localhost:${port}: the page, and a sign-in on its own origin`);
     if (signal === "SIGINT") process.kill(-serve.pid, "SIGINT"); else serve.kill(signal);

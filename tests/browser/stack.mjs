@@ -2,12 +2,18 @@
 // PostgreSQL, harrowdusk-services on loopback, and Debian's nginx in front of both as the deployment
 // (deploy/) stands them up, over https with a certificate of its own.
 import { execFileSync, spawn } from "node:child_process";
+import crypto from "node:crypto";
 import fs from "node:fs";
 import net from "node:net";
 import path from "node:path";
 import { root, sleep } from "./browser.mjs";
 
 const ToolTimeoutMs = 60000;
+
+// The headers of a JSON request that changes data, as the game sends it: each with a key of its own.
+export function changeHeaders(path) {
+  return { ":method": "POST", ":path": path, "content-type": "application/json", "idempotency-key": crypto.randomBytes(16).toString("hex") };
+}
 const ServerStartMs = 20000;
 export const defaultServicesBinary = path.resolve(process.env.HD_SERVICES_BINARY || path.join(root, "build/server/harrowdusk-services"));
 
