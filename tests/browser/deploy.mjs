@@ -9,7 +9,7 @@ import http2 from "node:http2";
 import path from "node:path";
 import zlib from "node:zlib";
 import { check, defaultSite, sleep } from "./browser.mjs";
-import { changeHeaders, defaultServicesBinary, runOnDeployment } from "./stack.mjs";
+import { Deployment, changeHeaders, defaultServicesBinary, runOnDeployment } from "./stack.mjs";
 
 const site = path.resolve(process.argv[2] || defaultSite);
 const servicesBinary = path.resolve(process.argv[3] || defaultServicesBinary);
@@ -174,8 +174,28 @@ async function serverGone(session, server) {
     "with the server stopped, /v1/ answers 503 with Retry-After");
 }
 
+// Started by an ordinary user nginx needs nothing beyond its own folder: pid file, logs, temporary
+// bodies. (A test run as an ordinary user shows it throughout; as root, nobody starts a second one.)
+async function ordinaryUser(servicesPort) {
+  if (process.getuid() !== 0) return;
+  const deployment = new Deployment(site, servicesPort, "nobody");
+  try {
+    await deployment.start();
+    const session = await connect(deployment);
+    const page = await get(session, "/");
+    session.close();
+    const files = fs.readdirSync(`${deployment.dir}/nginx`);
+    const owners = new Set(files.map((name) => fs.statSync(`${deployment.dir}/nginx/${name}`).uid));
+    check(page.status === 200 && files.includes("nginx.pid") && files.includes("client_body_temp") && owners.size === 1 &&
+      !owners.has(0), `nginx started by nobody serves the page, with its pid file and temporary folders in its own (${files.length} files)`);
+  } finally {
+    await deployment.stop();
+  }
+}
+
 runOnDeployment(site, servicesBinary, TestTimeoutMs, async (deployment, server) => {
   await namesAndProtocol(deployment);
+  await ordinaryUser(server.port);
   const session = await connect(deployment);
   try {
     await filesAndCaching(session);

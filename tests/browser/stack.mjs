@@ -128,8 +128,14 @@ export class ServicesServer {
 const deployDir = path.join(root, "deploy");
 const NginxStartMs = 10000;
 
-function runScript(name, args) {
-  return execFileSync(path.join(deployDir, name), args, { stdio: ["ignore", "pipe", "pipe"], timeout: ToolTimeoutMs }).toString();
+// argv as `user` (runuser, from root), or as it is.
+function asUser(user, argv) {
+  return user ? ["/usr/sbin/runuser", "-u", user, "--", ...argv] : argv;
+}
+
+function runScript(user, name, args) {
+  const [file, ...rest] = asUser(user, [path.join(deployDir, name), ...args]);
+  return execFileSync(file, rest, { stdio: ["ignore", "pipe", "pipe"], timeout: ToolTimeoutMs }).toString();
 }
 
 function accepts(port) {
@@ -142,26 +148,30 @@ function accepts(port) {
 // Debian's nginx as deploy/ stands it up in front of the services on `servicesPort`: the page
 // precompressed and copied into nginx's own folder (its workers, run as an ordinary user when the test
 // is root, must reach it), a self-signed certificate whose public key `spki` a browser may trust alone,
-// https with HTTP/2 at `url`.
+// https with HTTP/2 at `url`. With `user` (the test being root) every step runs as that user instead.
 export class Deployment {
-  constructor(site, servicesPort) {
+  constructor(site, servicesPort, user = null) {
     this.site = site;
     this.servicesPort = servicesPort;
+    this.user = user;
   }
 
   async start() {
     this.dir = fs.mkdtempSync("/tmp/hd-deploy-");
     fs.chmodSync(this.dir, 0o755);
-    runScript("precompress.sh", [this.site]);
+    runScript(null, "precompress.sh", [this.site]);
     execFileSync("cp", ["-a", this.site, `${this.dir}/site`]);
-    this.spki = runScript("self-signed.sh", [`${this.dir}/tls`]).trim();
+    if (this.user) execFileSync("chown", ["-R", `${this.user}:`, this.dir]);
+    this.spki = runScript(this.user, "self-signed.sh", [`${this.dir}/tls`]).trim();
     this.cert = fs.readFileSync(`${this.dir}/tls/cert.pem`);
     this.port = await freePort();
-    runScript("nginx-conf.sh", ["--prefix", `${this.dir}/nginx`, "--site", `${this.dir}/site`, "--cert", `${this.dir}/tls/cert.pem`,
-      "--key", `${this.dir}/tls/key.pem`, "--listen", `127.0.0.1:${this.port}`, "--services", `127.0.0.1:${this.servicesPort}`]);
+    runScript(this.user, "nginx-conf.sh", ["--prefix", `${this.dir}/nginx`, "--site", `${this.dir}/site`, "--cert",
+      `${this.dir}/tls/cert.pem`, "--key", `${this.dir}/tls/key.pem`, "--listen", `127.0.0.1:${this.port}`,
+      "--services", `127.0.0.1:${this.servicesPort}`]);
     this.log = "";
-    this.process = spawn("nginx", ["-p", `${this.dir}/nginx/`, "-e", "stderr", "-c", `${this.dir}/nginx/nginx.conf`, "-g", "daemon off;"],
-      { stdio: ["ignore", "pipe", "pipe"] });
+    const [file, ...args] = asUser(this.user,
+      ["nginx", "-p", `${this.dir}/nginx/`, "-e", "stderr", "-c", `${this.dir}/nginx/nginx.conf`, "-g", "daemon off;"]);
+    this.process = spawn(file, args, { stdio: ["ignore", "pipe", "pipe"] });
     for (const stream of [this.process.stdout, this.process.stderr]) stream.on("data", (chunk) => { this.log += chunk; });
     const end = Date.now() + NginxStartMs;
     while (!(await accepts(this.port))) {
