@@ -97,6 +97,11 @@ const std::map<std::string, bool Options::*>& FlagOptions() {
 
 }  // namespace
 
+OptionKind KindOfOption(const std::string& arg) {
+    if (FlagOptions().contains(arg)) return OptionKind::Flag;
+    return ValueOptions().contains(arg) ? OptionKind::Value : OptionKind::Unknown;
+}
+
 std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string& error) {
     Options options;
     for (std::size_t i = 0; i < args.size(); ++i) {

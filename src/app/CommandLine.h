@@ -32,6 +32,10 @@ struct Options {
     bool Help = false;
 };
 
+// What an argument such as "--seed" is to ParseCommandLine.
+enum class OptionKind { Unknown, Flag, Value };
+OptionKind KindOfOption(const std::string& arg);
+
 // Parses argv; on a bad option returns nullopt and sets `error` to one line naming it.
 std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string& error);
 std::string UsageText();

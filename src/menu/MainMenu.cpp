@@ -36,13 +36,17 @@ std::string MainMenu::SizeLabel(float percent) {
 
 void MainMenu::FrameUpdate() {
     if (!Input::BackKeyDown()) return;
-    if (MainObject && MainObject->ActiveInHierarchy()) {
+    if (BackKeyQuits()) {
         Quit();
     } else if (OptionsObject && OptionsObject->ActiveInHierarchy()) {
         OptionsBack();
     } else if (hd::Shop* shop = ShopObject ? ShopObject->Get<hd::Shop>() : nullptr) {
         shop->BackButton();
     }
+}
+
+bool MainMenu::BackKeyQuits() const {
+    return MainObject && MainObject->ActiveInHierarchy();
 }
 
 void MainMenu::ButtonSound() { PlayButtonSound(SoundEffects.Get(), MenuButtonPressed); }

@@ -41,6 +41,8 @@ public:
     const AudioClip* BuySound = nullptr;
 
     void FrameUpdate() override;
+    // The back key, when it goes down, quits the game (the main panel shows).
+    bool BackKeyQuits() const;
 
     void Play();
     void Shop();

@@ -28,19 +28,49 @@ export function check(condition, what) {
   console.log(`  ok: ${what}`);
 }
 
-// The page's folder on a loopback port; resolves to the server, whose address gives the port.
+// The page's folder on a loopback port; resolves to the server, whose address gives the port. A test
+// may change what it serves: `server.folder`, `server.route(request, response)` (true when it answered),
+// `server.hold` (requests wait unanswered in `server.held` until the test answers them); `server.seen`
+// lists every path asked for; `server.stop()` ends every connection, as a server that is gone, and
+// `server.start()` takes the same port again.
 export function serve(folder) {
+  const sockets = new Set();
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
-    const file = path.join(folder, name.endsWith("/") ? name + "index.html" : name);
-    if (!file.startsWith(folder) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      response.writeHead(404).end();
+    server.seen.push(name);
+    if (server.route(request, response)) return;
+    if (server.hold) {
+      server.held.push({ name, response });
       return;
     }
-    response.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
-    fs.createReadStream(file).pipe(response);
+    sendFile(server.folder, name, response);
   });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+  Object.assign(server, { folder, seen: [], held: [], hold: false, route: () => false });
+  server.on("connection", (socket) => {
+    sockets.add(socket);
+    socket.on("close", () => sockets.delete(socket));
+  });
+  server.stop = () => new Promise((resolve) => {
+    server.close(() => resolve());
+    for (const socket of sockets) socket.destroy();
+  });
+  const listen = (port) => new Promise((resolve) => server.listen(port, "127.0.0.1", () => resolve(server)));
+  server.start = () => listen(server.port);
+  return listen(0).then(() => {
+    server.port = server.address().port;
+    return server;
+  });
+}
+
+export function sendFile(folder, name, response, body = null) {
+  const file = path.join(folder, name.endsWith("/") ? name + "index.html" : name);
+  if (!file.startsWith(folder) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+    response.writeHead(404).end();
+    return;
+  }
+  response.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
+  if (body !== null) response.end(body(fs.readFileSync(file)));
+  else fs.createReadStream(file).pipe(response);
 }
 
 function chromiumPath() {
@@ -65,6 +95,23 @@ export async function closeBrowser(browser) {
   fs.rmSync(browser.profileDir, { recursive: true, force: true });
 }
 
+// Runs `play(browser)` in a browser of its own, within `timeoutMs`; false, with a line, when it fails.
+export async function inOwnBrowser(timeoutMs, play) {
+  const browser = await launchBrowser();
+  let timer;
+  try {
+    const timeout = new Promise((_, reject) => { timer = setTimeout(() => reject(new Error("timed out")), timeoutMs); });
+    await Promise.race([play(browser), timeout]);
+    return true;
+  } catch (error) {
+    console.log(`  FAILED: ${error.message}`);
+    return false;
+  } finally {
+    clearTimeout(timer);
+    await closeBrowser(browser);
+  }
+}
+
 export class GamePage {
   constructor(page, cdp, viewport) {
     this.page = page;
@@ -72,13 +119,15 @@ export class GamePage {
     this.viewport = viewport;
     this.events = [];
     this.problems = [];
+    // `error` events that the test itself brings about (allow() adds one).
+    this.allowed = [];
     page.on("console", (message) => {
       const text = message.text();
       if (!text.startsWith("{")) return;
       try {
         const event = JSON.parse(text);
         if (event.ev) this.events.push(event);
-        if (event.ev === "error") this.problems.push(`trace error: ${event.what}`);
+        if (event.ev === "error" && !this.allowed.some((pattern) => pattern.test(event.what))) this.problems.push(`trace error: ${event.what}`);
       } catch { /* not a trace line */ }
     });
     page.on("pageerror", (error) => this.problems.push(`page error: ${error.message}`));
@@ -91,6 +140,8 @@ export class GamePage {
   }
 
   mark() { return this.events.length; }
+
+  allow(pattern) { this.allowed.push(pattern); }
 
   async waitFor(ev, since, test = () => true, timeout = EventTimeoutMs) {
     const end = Date.now() + timeout;
@@ -115,12 +166,24 @@ export class GamePage {
     return this.waitFor("load", since);
   }
 
-  // Writes a file into the page's data folder and waits until the browser's storage has it.
-  async store(name, bytes) {
-    await this.page.evaluate(async (file, data) => {
-      Module.FS.writeFile(file, new Uint8Array(data));
-      await new Promise((resolve, reject) => Module.FS.syncfs(false, (e) => (e ? reject(e) : resolve())));
-    }, `/data/${name}`, [...bytes]);
+  // Puts a file into the data folder as the browser stores it, from another page of the site (a running
+  // game would store its own profile over it when its page goes away), then opens `url`.
+  async store(name, bytes, url = this.page.url()) {
+    await this.page.goto(new URL("icon.svg", url).href);
+    await this.page.evaluate((file, data) => new Promise((resolve, reject) => {
+      // The file system's own database: named after the folder, version 21, one store with a timestamp index.
+      const open = indexedDB.open("/data", 21);
+      open.onupgradeneeded = () => open.result.createObjectStore("FILE_DATA").createIndex("timestamp", "timestamp", { unique: false });
+      open.onerror = () => reject(open.error);
+      open.onsuccess = () => {
+        const transaction = open.result.transaction("FILE_DATA", "readwrite");
+        const regularFile = 0o100644;
+        transaction.objectStore("FILE_DATA").put({ timestamp: new Date(), mode: regularFile, contents: new Uint8Array(data) }, file);
+        transaction.oncomplete = () => { open.result.close(); resolve(); };
+        transaction.onabort = () => reject(transaction.error);
+      };
+    }), `/data/${name}`, [...bytes]);
+    await this.page.goto(url);
   }
 
   // Page coordinates of the centre of a scene object, through the game's own logical screen mapping.

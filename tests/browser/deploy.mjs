@@ -23,7 +23,8 @@ const AddressBurst = 60;
 const AddressConnections = 64;
 // Long enough for every limit's bucket to empty (60 requests at 30 a second).
 const DrainMs = 3000;
-const HashedName = /\.[0-9a-f]{8,64}\.[A-Za-z0-9]+$/;
+// The build's names for its script, module and data (src/app/web/site.cmake).
+const HashedName = /\.[0-9a-f]{12}\.(js|wasm|data)$/;
 const Revalidated = new Set(["index.html", "service-worker.js", "manifest.webmanifest", "deployment.js"]);
 
 // One HTTP/2 session to the deployment, the certificate trusted as its own authority and checked for

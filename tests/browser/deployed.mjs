@@ -41,7 +41,7 @@ async function controlled(game) {
 async function play(browser, deployment, server) {
   const game = await GamePage.open(browser, phone);
   let since = game.mark();
-  await game.page.goto(`${deployment.url}/?seed=3&trace=console`);
+  await game.page.goto(`${deployment.url}/?seed=3&trace=console&test-hooks=1`);
   await game.waitFor("signin", since, (e) => e.ok === true);
   await game.waitFor("load", since);
   const mine = await token(game);

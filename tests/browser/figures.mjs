@@ -57,7 +57,7 @@ try {
     try {
       const game = await GamePage.open(browser, viewport);
       await game.page.evaluateOnNewDocument(countDrawCalls);
-      await game.page.goto(`${base}/?seed=3&autoplay=1&trace=console&services=offline`);
+      await game.page.goto(`${base}/?seed=3&autoplay=1&trace=console&test-hooks=1&services=offline`);
       // The first frame the game draws comes after its first Step; the canvas has its size by then.
       const firstFrameMs = await game.page.evaluate(() => new Promise((resolve) => {
         const wait = () => (Module.calledRun && Module.canvas.width > 300 ? requestAnimationFrame(() => resolve(performance.now())) : setTimeout(wait, 5));
@@ -76,7 +76,7 @@ try {
         ` after ${minutes} min of game clock`);
       console.log(`  WebGL draw calls a frame p50 ${at(calls, 0.5)}, max ${Math.max(...calls)}; zombies in view p50 ${at(zombies, 0.5)}, ` +
         `max ${Math.max(...zombies)}, max in a frame under 17.5 ms ${smooth.length ? Math.max(...smooth) : "none"}`);
-      await game.open(`${base}/?seed=3&trace=console&services=offline`);
+      await game.open(`${base}/?seed=3&trace=console&test-hooks=1&services=offline`);
       await game.tapFor("Canvas/Main/Play", "scene", (e) => e.index === 1);
       const since = game.mark();
       await game.page.evaluate(() => history.back());

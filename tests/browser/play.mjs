@@ -2,12 +2,12 @@
 // load (the canvas' pixel density), Play (full screen), the joystick and the ability button held by two
 // fingers, a death, Restart, another death, Menu, a purchase in the shop, the browser's back out of the
 // list and the shop, an option changed, reload: the profile and the option are still there; then the
-// page hidden mid-run, the browser's back, the turn screen upright, and a reload with the network off.
+// page hidden mid-run, the browser's back, the turn screen upright, and a reload with the site's server stopped.
 // Usage: node tests/browser/play.mjs [SITE_DIR] (default build-web/site); SHOTS=DIR also writes screenshots.
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import { EventTimeoutMs, GamePage, MaxDrawnPixels, check, closeBrowser, defaultSite, launchBrowser, phone, root, serve, sleep, tablet } from "./browser.mjs";
+import { EventTimeoutMs, GamePage, MaxDrawnPixels, check, defaultSite, inOwnBrowser, phone, root, serve, sleep, tablet } from "./browser.mjs";
 
 const site = path.resolve(process.argv[2] || defaultSite);
 const shots = process.env.SHOTS ? path.resolve(process.env.SHOTS) : "";
@@ -34,20 +34,22 @@ async function checkDensity(game, what) {
     `${what}: the canvas has ${c.width}x${c.height} pixels for ${c.cssWidth}x${c.cssHeight} points (density ${density.toFixed(2)})`);
 }
 
-async function playThrough(browser, base, viewport, seedProfile) {
+async function playThrough(browser, site, viewport, seedProfile) {
+  const base = `http://127.0.0.1:${site.port}`;
   const game = await GamePage.open(browser, viewport);
   const page = game.page;
-  const url = `${base}/?seed=3&trace=console`;
+  const url = `${base}/?seed=3&trace=console&test-hooks=1`;
 
   check((await game.open(url)).source === "none", "a fresh browser has no profile");
+  let since = game.mark();
   await game.store("HarrowduskSaveTest4.dat", seedProfile);
-  await game.reload();
+  await game.waitFor("load", since);
   const seeded = await game.profile();
   check(seeded.PlayerMoney === 4200 && seeded.PlaySound === false, "a profile file in the browser's storage is loaded");
   await checkDensity(game, "at load");
   await shot(game, "menu");
 
-  let since = game.mark();
+  since = game.mark();
   await game.tapFor("Canvas/Main/Play", "scene", (e) => e.index === 1);
   check(true, "tapping Play starts a run");
   // Where the browser allows it; headless chromium does, for a touch as for a click.
@@ -165,17 +167,22 @@ async function playThrough(browser, base, viewport, seedProfile) {
   await game.waitFor("pause", since, () => true, 5000);
   check(true, "the browser's back pauses a running run, and the page stays");
 
-  // Offline: the service worker kept the files at the first visit, so a reload with no network plays.
+  // Offline: the service worker kept the files at the first visit, so a reload with the site's server
+  // gone plays. The server stops for real: the browser's offline mode does not hold back the worker's
+  // own fetches, and a connection kept open would still be answered.
   await page.evaluate(async () => {
     await navigator.serviceWorker.ready;
-    for (let i = 0; i < 100 && !(await caches.match("index.data", { ignoreSearch: true })); ++i) {
+    const build = document.querySelector('meta[name="harrowdusk-build"]').content;
+    for (let i = 0; i < 100 && !(await caches.has(`harrowdusk-${build}`) && navigator.serviceWorker.controller); ++i) {
       await new Promise((resolve) => setTimeout(resolve, 100));
     }
   });
-  await page.setOfflineMode(true);
+  await site.stop();
+  const asked = site.seen.length;
   await game.reload();
   await game.tapFor("Canvas/Main/Play", "scene", (e) => e.index === 1);
-  check(true, "with the network off, a reload starts and plays");
+  check(site.seen.length === asked, "with the site's server stopped, a reload starts and plays from the kept copy");
+  await site.start();
 
   // A second tab finds the stored files owned by the first and says so instead of starting.
   const second = await browser.newPage();
@@ -191,24 +198,12 @@ async function playThrough(browser, base, viewport, seedProfile) {
 async function main() {
   if (!fs.existsSync(path.join(site, "index.html"))) throw new Error(`no page in ${site} (tools/web.sh --build-only)`);
   const server = await serve(site);
-  const base = `http://127.0.0.1:${server.address().port}`;
   const seedProfile = profileWithMoney();
   let failed = false;
   try {
     for (const viewport of [phone, tablet]) {
       console.log(`${viewport.name} ${viewport.width}x${viewport.height} at density ${viewport.deviceScaleFactor}`);
-      const browser = await launchBrowser();
-      try {
-        let timer;
-        const timeout = new Promise((_, reject) => { timer = setTimeout(() => reject(new Error("timed out")), ViewportTimeoutMs); });
-        await Promise.race([playThrough(browser, base, viewport, seedProfile), timeout]);
-        clearTimeout(timer);
-      } catch (error) {
-        failed = true;
-        console.log(`  FAILED: ${error.message}`);
-      } finally {
-        await closeBrowser(browser);
-      }
+      if (!(await inOwnBrowser(ViewportTimeoutMs, (browser) => playThrough(browser, server, viewport, seedProfile)))) failed = true;
     }
   } finally {
     server.close();

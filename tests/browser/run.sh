@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The browser test: installs puppeteer-core and lighthouse (no browser download; the system's
-# chromium drives them), checks the deployment (deploy/) and plays the built page.
+# chromium drives them) and plays the built page: the deployment (deploy/) and the page on it against
+# the services server, the page's own faults as a web app, then by touch.
 # Usage: tests/browser/run.sh [SITE_DIR]   (default build-web/site)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -14,4 +15,5 @@ node "$here/deploy.mjs" "$site" "$services"
 node "$here/serve.mjs"
 node "$here/deployed.mjs" "$site" "$services"
 node "$here/services.mjs" "$site" "$services"
+node "$here/page.mjs" "$site"
 exec node "$here/play.mjs" "$site"

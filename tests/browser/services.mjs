@@ -73,7 +73,7 @@ async function againstBox(browser, base, box, play, caused = null) {
     const game = await newGame(context);
     if (caused) tolerateLines(game, () => true, caused);
     const since = game.mark();
-    await game.page.goto(`${base}/?seed=3&trace=console&services=http://127.0.0.1:${box.address().port}`);
+    await game.page.goto(`${base}/?seed=3&trace=console&test-hooks=1&services=http://127.0.0.1:${box.address().port}`);
     await play(game, since);
   } finally {
     await context.close();
@@ -120,7 +120,7 @@ async function playAgainstServer(browser, base, server) {
   const game = await newGame(browser.defaultBrowserContext());
   let stopped = false;
   tolerateLines(game, () => stopped, OfflineLine);
-  const url = `${base}/?seed=3&trace=console&services=${server.url}`;
+  const url = `${base}/?seed=3&trace=console&test-hooks=1&services=${server.url}`;
 
   let since = game.mark();
   await game.page.goto(url);
@@ -166,6 +166,8 @@ async function playAgainstServer(browser, base, server) {
   since = game.mark();
   await game.tapFor("Canvas/Main/Play", "scene", (e) => e.index === 1);
   const offlineDeath = await game.waitFor("death", since);
+  // From the death on: the reload's own background save may still have gone up as the server stopped.
+  since = game.mark();
   await game.tapFor("Canvas/DeathButtons/Menu", "scene", (e) => e.index === 0);
   await game.waitFor("commit", since, (e) => e.ok === false);
   check(!game.events.slice(since).some((e) => e.ev === "commit" && e.ok === true),

@@ -11,7 +11,7 @@ import { closeBrowser, defaultSite, GamePage, launchBrowser, phone, root, serve,
 
 const site = path.resolve(process.argv[2] || defaultSite);
 const docs = path.resolve(process.argv[3] || path.join(root, "docs"));
-const Options = "seed=1&fixed-dt=0.0166667&services=offline&trace=console";
+const Options = "seed=1&fixed-dt=0.0166667&services=offline&trace=console&test-hooks=1";
 const ShotTimeoutMs = 300000;
 // Long enough for the "+1" to rise clear of the character, short of its fading.
 const PickupRiseMs = 250;
@@ -31,9 +31,8 @@ async function shoot(base, name, extra) {
   const browser = await launchBrowser();
   try {
     const game = await GamePage.open(browser, phone);
-    await game.open(`${base}/?services=offline&trace=console`);
-    await game.store("shots.txt", Buffer.from(script));
-    await game.page.goto(`${base}/?${Options}${extra}&input=/data/shots.txt`);
+    await game.open(`${base}/?services=offline&trace=console&test-hooks=1`);
+    await game.store("shots.txt", Buffer.from(script), `${base}/?${Options}${extra}&input=/data/shots.txt`);
     const end = Date.now() + ShotTimeoutMs;
     for (const [, shot] of script.matchAll(/screenshot \/tmp\/(\S+)\.png/g)) {
       let bytes = null;

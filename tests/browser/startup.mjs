@@ -38,15 +38,16 @@ function watchStart() {
 // Times since navigation: the page's files in, the game's main started, the first frame drawn after it.
 function visitTimes() {
   return new Promise((resolve) => {
-    const arrived = (file) => {
-      const entry = performance.getEntriesByType("resource").find((e) => e.name.includes(file));
+    // The build names the module and the data after their content: index.<hash>.wasm.
+    const arrived = (ext) => {
+      const entry = performance.getEntriesByType("resource").find((e) => new RegExp(`/index\\.[0-9a-f]+\\.${ext}$`).test(e.name));
       return entry ? entry.responseEnd : NaN;
     };
     let mainAt = 0;
     const wait = () => {
       if (Module.calledRun && !mainAt) mainAt = performance.now();
       if (Module.calledRun && Module.canvas.width > 300 && window.hdStart.menu) {
-        requestAnimationFrame(() => resolve({ wasm: arrived(".wasm"), data: arrived(".data"), main: mainAt, frame: performance.now(),
+        requestAnimationFrame(() => resolve({ wasm: arrived("wasm"), data: arrived("data"), main: mainAt, frame: performance.now(),
           menu: window.hdStart.menu }));
       } else {
         setTimeout(wait, 2);

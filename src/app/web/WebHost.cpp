@@ -7,17 +7,19 @@
 #include <SDL.h>
 #include <emscripten.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/CommandLine.h"
 #include "app/GameApp.h"
 #include "enemies/Zombie.h"
+#include "menu/MainMenu.h"
 #include "platform/random/Random.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderDevice.h"
@@ -29,48 +31,17 @@
 #include "profile/SaveAndLoad.h"
 #include "run/PlayerMovementNew.h"
 
-// The page's side: storage, the address and the console.
-// One tab at a time owns the stored files (a lock held for the page's life); another tab says so and
-// does not start. Without the lock API (a page that is not secure) the tab goes ahead.
-// The cache has a store of its own, synced alone: its tens of megabytes must never stand between the
-// profile and the browser's storage (a full quota would fail every save's sync with it).
-EM_JS(void, hd_web_mount, (const char* folder, const char* cacheFolder), {
-    var path = UTF8ToString(folder);
-    var cachePath = UTF8ToString(cacheFolder);
-    function mount() {
-        (cachePath === path ? [path] : [path, cachePath]).forEach(function(where) {
-            FS.mkdirTree(where);
-            FS.mount(IDBFS, {}, where);
-        });
-        FS.syncfs(true, function(err) {
-            if (err) console.error("harrowdusk: stored files unreadable: " + err);
-            Module._hd_web_storage_ready();
-        });
-    }
-    if (!navigator.locks) return mount();
-    navigator.locks.request("harrowdusk:" + path, {ifAvailable: true}, function(lock) {
-        if (!lock) {
-            console.error("harrowdusk: the game is open in another tab");
-            if (Module.onStorageTaken) Module.onStorageTaken();
-            return;
-        }
-        mount();
-        return new Promise(function() {});
-    });
-});
+// The page's side (host.js): the lease on the stored files, their writes, the page's own events.
+extern "C" {
+void hd_web_take_storage(const char* folder, const char* cacheFolder);
+void hd_web_store(const char* folder, int tag);
+void hd_web_watch_page();
+int hd_web_leave();
+void hd_web_notice(const char* text);
+}
 
-// A hidden page (home button, app switch, screen off) is the app going to the background. The browser's
-// back is the game's back key: a history entry of our own catches it and is put back each time.
-EM_JS(void, hd_web_watch_page, (), {
-    document.addEventListener("visibilitychange", function() {
-        if (document.visibilityState === "hidden") Module._hd_web_page_hidden();
-    });
-    history.pushState({harrowdusk: true}, "");
-    window.addEventListener("popstate", function() {
-        history.pushState({harrowdusk: true}, "");
-        Module._hd_web_back();
-    });
-});
+// The JavaScript below is not C++ to the formatter: it would split `!==`.
+// clang-format off
 
 // A hidden page gets no animation frames, yet the save it starts needs a few for the services' answers;
 // timers still run there, if throttled. A bounded number of them stands in until the page shows again.
@@ -84,31 +55,16 @@ EM_JS(void, hd_web_frames_while_hidden, (), {
     setTimeout(frame, 50);
 });
 
-EM_JS(void, hd_web_sync, (const char* folder), {
-    var mount = FS.lookupPath(UTF8ToString(folder)).node.mount;
-    mount.type.syncfs(mount, false, function(err) {
-        Module._hd_web_synced(err ? 0 : 1);
-    });
-});
-
-EM_JS(void, hd_web_sync_cache, (const char* cacheFolder), {
-    var mount = FS.lookupPath(UTF8ToString(cacheFolder)).node.mount;
-    mount.type.syncfs(mount, false, function(err) {
-        if (err) console.log("harrowdusk: the sprites' cache is not stored (" + err + "); the next start rasterises");
-    });
-});
-
-// The query's parameters as "name\nvalue\n" pairs, already decoded. A deployment that serves the game
-// services on the page's own origin says so in deployment.js; the address's own choice wins.
+// The query's parameters as a JSON array of [name, value] pairs, already decoded. A deployment that
+// serves the game services on the page's own origin says so in deployment.js; the address's own
+// choice wins.
 EM_JS(char*, hd_web_query, (), {
     var query = new URLSearchParams(location.search);
     if (!query.has("services") && self.harrowduskServices === "origin") {
         var port = location.port || (location.protocol === "https:" ? "443" : "80");
         query.append("services", location.protocol + "//" + location.hostname + ":" + port);
     }
-    var text = "";
-    query.forEach(function(value, name) { text += name + "\n" + value + "\n"; });
-    return allocateUTF8(text);
+    return allocateUTF8(JSON.stringify(Array.from(query)));
 });
 
 // The page shows its turn screen (a phone held upright).
@@ -121,9 +77,10 @@ EM_JS(void, hd_web_console, (const char* line), { console.log(UTF8ToString(line)
 
 EM_JS(void, hd_web_report_point, (float x, float y), { Module.pressPoint = {x: x, y: y}; });
 
-EM_JS(void, hd_web_closed, (int status), {
-    if (Module.onGameClosed) Module.onGameClosed(status);
+EM_JS(void, hd_web_closed, (int status, int left), {
+    if (Module.onGameClosed) Module.onGameClosed(status, left);
 });
+// clang-format on
 
 namespace hd {
 namespace {
@@ -131,27 +88,43 @@ namespace {
 constexpr const char* BrowserDataFolder = "/data";
 constexpr const char* BrowserCacheFolder = "/cache";
 // Files the game writes without a trace event (the services' store) reach the browser's storage this often.
-constexpr double PeriodicSyncMs = 5000;
+constexpr double PeriodicStoreMs = 5000;
+// A parameter's value is shown on the page up to this many characters.
+constexpr std::size_t MaxShownValue = 40;
+constexpr const char* StorageRefused =
+    "The browser is not keeping your progress (its storage is full or refused it); the game plays on.";
 
-enum class Stage { Loading, Playing, Closing, Closed };
+// What hd_web_store's answer is about.
+enum StoreTag { DataStore = 0, CacheStore = 1 };
+
+// Loading waits for the lease on the stored files and their reading; Lost: another tab took them.
+enum class Stage { Loading, Playing, Closing, Closed, Lost };
 
 struct Host {
     Options options;
     bool consoleTrace = false;
+    // The page's tests may reach into the game (hd_web_press_point and the others), with ?test-hooks=1.
+    bool testHooks = false;
     std::unique_ptr<GameApp> app;
     Stage stage = Stage::Loading;
     bool storageReady = false;
-    bool syncing = false;
-    bool syncAgain = false;
+    // Writes of the data folder on their way to the browser's storage.
+    int storing = 0;
+    bool storeFailing = false;
     bool holding = false;
     std::vector<std::string> heldLines;
-    double lastSyncMs = 0;
+    double lastStoreMs = 0;
+    // The page is hidden and the game has been sent to the background for it.
+    bool backgrounded = false;
     bool turned = false;
     // The run was paused by the turn screen and is still paused: turning back resumes it.
     bool pausedByTurn = false;
     // While the host itself pauses the run: that pause is the turn's, not the player's.
     bool watchingPause = false;
-    bool cacheSynced = false;
+    bool cacheStored = false;
+    // Parameters of the address that could not be used, said on the menu.
+    std::string badParameters;
+    std::string shownNotice;
 };
 
 Host& TheHost() {
@@ -159,30 +132,22 @@ Host& TheHost() {
     return host;
 }
 
-void StartSync() {
+// Every write goes out at once, even with another under way: each carries all the changes since the
+// last one that completed, and the browser completes them in order.
+void StoreData() {
     Host& h = TheHost();
-    h.syncing = true;
-    h.lastSyncMs = emscripten_get_now();
-    hd_web_sync(h.options.DataDir.c_str());
-}
-
-// A sync under way may have read the folder before the latest write: then one more follows it.
-void RequestSync() {
-    Host& h = TheHost();
-    if (h.syncing) {
-        h.syncAgain = true;
-        return;
-    }
-    StartSync();
+    ++h.storing;
+    h.lastStoreMs = emscripten_get_now();
+    hd_web_store(h.options.DataDir.c_str(), DataStore);
 }
 
 // The sprites' cache is written once, with the last sprite rasterised in the frames' spare time
-// (never when it was read at the start): then its store is synced, once.
-void SyncCacheOnceWritten() {
+// (never when it was read at the start): then its store takes it, once.
+void StoreCacheOnceWritten() {
     Host& h = TheHost();
-    if (h.cacheSynced || !SpriteLibrary::CacheWritten()) return;
-    h.cacheSynced = true;
-    hd_web_sync_cache(h.options.CacheDir.c_str());
+    if (h.cacheStored || !SpriteLibrary::CacheWritten()) return;
+    h.cacheStored = true;
+    if (h.options.CacheDir != h.options.DataDir) hd_web_store(h.options.CacheDir.c_str(), CacheStore);
 }
 
 void PrintTraceLine(const std::string& line) {
@@ -201,32 +166,80 @@ void OnTrace(std::string_view event, const TraceFields& record) {
     // A sign-in may have written the services' token file.
     bool wroteFile = event == "save" || event == "commit" || event == "signin";
     if (wroteFile) {
-        RequestSync();
+        // Before the write, which may be done at once when nothing changed.
         h.holding = h.consoleTrace;
+        StoreData();
     }
     if (h.consoleTrace) PrintTraceLine(record.dump());
 }
 
+std::string Shown(const std::string& name, const std::string& value) {
+    std::string pair = name + "=" + value;
+    return pair.size() > MaxShownValue ? pair.substr(0, MaxShownValue) + "..." : pair;
+}
+
 // Pairs of the query become options: `name=value` is `--name value`, and `name` or `name=1` is the
-// flag `--name` where the command line has such a flag.
-std::vector<std::string> QueryArguments(bool& consoleTrace, bool& sized) {
+// flag `--name` (`name=0` leaves it off). A shared link carries parameters of its own (utm_source,
+// fbclid): a name the game does not know is left out with a console line; a value it cannot use is
+// left out too, said on the page, and the game plays with its default.
+std::vector<std::string> QueryArguments(Host& h, bool& sized) {
     char* raw = hd_web_query();
-    std::istringstream pairs(raw);
+    nlohmann::json pairs = nlohmann::json::parse(raw, nullptr, false);
     std::free(raw);
-    std::vector<std::string> args;
-    std::string name, value, error;
-    while (std::getline(pairs, name) && std::getline(pairs, value)) {
-        sized = sized || name == "window";
+    std::vector<std::string> args, bad;
+    for (const nlohmann::json& pair : pairs.is_array() ? pairs : nlohmann::json::array()) {
+        if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) continue;
+        std::string name = pair[0].get<std::string>(), value = pair[1].get<std::string>();
         if (name == "trace" && value == "console") {
-            consoleTrace = true;
+            h.consoleTrace = true;
             continue;
         }
-        std::string option = "--" + name;
-        bool flag = (value.empty() || value == "1") && ParseCommandLine({option}, error).has_value();
-        args.push_back(option);
-        if (!flag) args.push_back(value);
+        if (name == "test-hooks" && value == "1") {
+            h.testHooks = true;
+            continue;
+        }
+        std::string option = "--" + name, error;
+        switch (KindOfOption(option)) {
+            case OptionKind::Unknown:
+                hd_web_console(
+                    ("harrowdusk: the address's parameter '" + Shown(name, value) + "' is not the game's; ignored")
+                        .c_str());
+                break;
+            case OptionKind::Flag:
+                if (value.empty() || value == "1") {
+                    args.push_back(option);
+                } else if (value != "0") {
+                    bad.push_back(Shown(name, value));
+                }
+                break;
+            case OptionKind::Value:
+                if (ParseCommandLine({option, value}, error)) {
+                    sized = sized || name == "window";
+                    args.push_back(option);
+                    args.push_back(value);
+                } else {
+                    bad.push_back(Shown(name, value));
+                }
+                break;
+        }
     }
+    for (const std::string& pair : bad) h.badParameters += (h.badParameters.empty() ? "" : ", ") + pair;
+    if (!bad.empty()) h.badParameters = "Not usable in the address, so left at the default: " + h.badParameters + ".";
     return args;
+}
+
+// What the page says over the game, while the menu shows: the address's unusable parameters, and
+// that the browser's storage refused the last write.
+void ShowNotices() {
+    Host& h = TheHost();
+    std::string notice;
+    if (World::Current().SceneIndex() == 0) {
+        notice = h.badParameters;
+        if (h.storeFailing) notice += (notice.empty() ? "" : "\n") + std::string(StorageRefused);
+    }
+    if (notice == h.shownNotice) return;
+    h.shownNotice = notice;
+    hd_web_notice(notice.c_str());
 }
 
 void Close(int status) {
@@ -234,7 +247,8 @@ void Close(int status) {
     h.app.reset();
     h.stage = Stage::Closed;
     emscripten_cancel_main_loop();
-    hd_web_closed(status);
+    bool left = status == 0 && hd_web_leave() != 0;
+    hd_web_closed(status, left ? 1 : 0);
 }
 
 void Launch() {
@@ -259,6 +273,14 @@ void PushBackKey() {
     }
 }
 
+// The back key now would quit the game: the menu's main panel shows, no services screen over it.
+bool BackKeyQuits() {
+    World& world = World::Current();
+    SceneObject* camera = world.Find("Main Camera");
+    MainMenu* menu = camera ? camera->Get<MainMenu>() : nullptr;
+    return menu && !world.GetInput().Captured() && menu->BackKeyQuits();
+}
+
 // Held upright, the game waits behind the turn screen as it does in the background: a running run
 // pauses and the profile is saved. Turned back, a run that the turn paused goes on, through the back
 // key, which resumes a paused run.
@@ -272,35 +294,53 @@ void FollowTurn() {
         h.watchingPause = true;
         GameApp::EnterBackground();
         h.watchingPause = false;
-        RequestSync();
+        StoreData();
     } else if (h.pausedByTurn) {
         h.pausedByTurn = false;
         PushBackKey();
     }
 }
 
+void PlayFrame() {
+    Host& h = TheHost();
+    FollowTurn();
+    bool playing = h.app->Step();
+    if (h.stage != Stage::Playing) return;
+    StoreCacheOnceWritten();
+    ShowNotices();
+    if (!playing) {
+        h.stage = Stage::Closing;
+        StoreData();
+    } else if (h.storing == 0 && emscripten_get_now() - h.lastStoreMs > PeriodicStoreMs) {
+        StoreData();
+    }
+}
+
+// Another tab owns the stored files now: this one stops without another write (the page says why).
+void StopForOtherTab() {
+    Host& h = TheHost();
+    h.app.reset();
+    h.stage = Stage::Closed;
+    emscripten_cancel_main_loop();
+}
+
 void Frame() {
     Host& h = TheHost();
     switch (h.stage) {
-    case Stage::Loading:
-        if (h.storageReady) Launch();
-        break;
-    case Stage::Playing: {
-        FollowTurn();
-        bool playing = h.app->Step();
-        SyncCacheOnceWritten();
-        if (!playing) {
-            h.stage = Stage::Closing;
-            RequestSync();
-        } else if (!h.syncing && emscripten_get_now() - h.lastSyncMs > PeriodicSyncMs) {
-            StartSync();
-        }
-        break;
-    }
-    case Stage::Closing:
-        if (!h.syncing) Close(h.app->ExitStatus());
-        break;
-    case Stage::Closed: break;
+        case Stage::Loading:
+            if (h.storageReady) Launch();
+            break;
+        case Stage::Playing:
+            PlayFrame();
+            break;
+        case Stage::Closing:
+            if (h.storing == 0) Close(h.app->ExitStatus());
+            break;
+        case Stage::Lost:
+            StopForOtherTab();
+            break;
+        case Stage::Closed:
+            break;
     }
 }
 
@@ -309,7 +349,7 @@ void Frame() {
 void WebHost::Begin() {
     Host& h = TheHost();
     bool sized = false;
-    std::vector<std::string> args = QueryArguments(h.consoleTrace, sized);
+    std::vector<std::string> args = QueryArguments(h, sized);
     if (!sized) {
         args.push_back("--window");
         args.push_back(std::to_string(hd_web_view_width()) + "x" + std::to_string(hd_web_view_height()));
@@ -318,14 +358,14 @@ void WebHost::Begin() {
     std::optional<Options> options = ParseCommandLine(args, error);
     if (!options) {
         std::fprintf(stderr, "harrowdusk: %s\n", error.c_str());
-        hd_web_closed(2);
+        hd_web_closed(2, 0);
         return;
     }
     h.options = std::move(*options);
     if (h.options.DataDir.empty()) h.options.DataDir = BrowserDataFolder;
     if (h.options.CacheDir.empty()) h.options.CacheDir = BrowserCacheFolder;
     Trace::AddListener(OnTrace);
-    hd_web_mount(h.options.DataDir.c_str(), h.options.CacheDir.c_str());
+    hd_web_take_storage(h.options.DataDir.c_str(), h.options.CacheDir.c_str());
     hd_web_watch_page();
     emscripten_set_main_loop(Frame, 0, 0);
 }
@@ -334,15 +374,22 @@ void WebHost::Begin() {
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE void hd_web_storage_ready() { hd::TheHost().storageReady = true; }
+EMSCRIPTEN_KEEPALIVE void hd_web_storage_ready() {
+    hd::TheHost().storageReady = true;
+}
 
-// For the page's tests. Where the object at `path` is on the canvas, as 0..1 of it (x right, y down),
-// handed to the page as Module.pressPoint: a widget's centre, or a world object's position through the
-// camera; false when there is no such object now. The logical screen's mapping is affine, so two points
-// of it give its inverse.
+EMSCRIPTEN_KEEPALIVE void hd_web_storage_lost() {
+    hd::Host& h = hd::TheHost();
+    if (h.stage != hd::Stage::Closed) h.stage = hd::Stage::Lost;
+}
+
+// For the page's tests (?test-hooks=1). Where the object at `path` is on the canvas, as 0..1 of it (x
+// right, y down), handed to the page as Module.pressPoint: a widget's centre, or a world object's
+// position through the camera; false when there is no such object now. The logical screen's mapping is
+// affine, so two points of it give its inverse.
 EMSCRIPTEN_KEEPALIVE int hd_web_press_point(const char* path) {
     hd::Host& h = hd::TheHost();
-    const hd::RenderDevice* device = h.app ? h.app->Device() : nullptr;
+    const hd::RenderDevice* device = h.testHooks && h.app ? h.app->Device() : nullptr;
     hd::SceneObject* target = device ? hd::World::Current().Find(path) : nullptr;
     if (!target || !target->ActiveInHierarchy()) return 0;
     hd::Vec2 centre;
@@ -358,9 +405,10 @@ EMSCRIPTEN_KEEPALIVE int hd_web_press_point(const char* path) {
     return 1;
 }
 
-// For the page's figures: how many zombies of the run stand in the camera's view now (0 off a run).
+// For the page's figures (?test-hooks=1): how many zombies of the run stand in the camera's view now
+// (0 off a run).
 EMSCRIPTEN_KEEPALIVE int hd_web_zombies_in_view() {
-    hd::PlayerMovementNew* run = hd::PlayerMovementNew::PlayerVar.Get();
+    hd::PlayerMovementNew* run = hd::TheHost().testHooks ? hd::PlayerMovementNew::PlayerVar.Get() : nullptr;
     hd::Camera* camera = hd::Camera::Main();
     if (!run || !camera) return 0;
     hd::Rect view = camera->WorldView();
@@ -371,10 +419,10 @@ EMSCRIPTEN_KEEPALIVE int hd_web_zombies_in_view() {
     return inView;
 }
 
-// For the page's figures: zombies of the run's own kind placed at random in the camera's view until the
-// run has `count`; how many it has.
+// For the page's figures (?test-hooks=1): zombies of the run's own kind placed at random in the camera's
+// view until the run has `count`; how many it has.
 EMSCRIPTEN_KEEPALIVE int hd_web_crowd(int count) {
-    hd::PlayerMovementNew* run = hd::PlayerMovementNew::PlayerVar.Get();
+    hd::PlayerMovementNew* run = hd::TheHost().testHooks ? hd::PlayerMovementNew::PlayerVar.Get() : nullptr;
     hd::Camera* camera = hd::Camera::Main();
     if (!run || !camera || !run->ZombieVar) return 0;
     hd::Rect view = camera->WorldView();
@@ -386,36 +434,56 @@ EMSCRIPTEN_KEEPALIVE int hd_web_crowd(int count) {
     return static_cast<int>(run->ZombieList.size());
 }
 
-// The live profile as the cloud record's JSON (what --dump-profile writes on exit); "" before it is settled.
+// For the page's tests (?test-hooks=1): the live profile as the cloud record's JSON (what --dump-profile
+// writes on exit); "" before it is settled.
 EMSCRIPTEN_KEEPALIVE const char* hd_web_profile_json() {
     static std::string json;
-    json = hd::SaveAndLoad::SaL ? hd::WritePlayerSaveJson(hd::SaveAndLoad::SaL->RecordFromProfile()) : "";
+    bool shown = hd::TheHost().testHooks && hd::SaveAndLoad::SaL;
+    json = shown ? hd::WritePlayerSaveJson(hd::SaveAndLoad::SaL->RecordFromProfile()) : "";
     return json.c_str();
 }
 
+// The page is hidden, and last of all when it goes away: the game goes to the background once and its
+// files are written to the browser's storage at once, before the page can be discarded.
 EMSCRIPTEN_KEEPALIVE void hd_web_page_hidden() {
-    if (hd::TheHost().stage != hd::Stage::Playing) return;
-    hd::GameApp::EnterBackground();
-    hd::RequestSync();
-    hd_web_frames_while_hidden();
+    hd::Host& h = hd::TheHost();
+    if (h.stage != hd::Stage::Playing && h.stage != hd::Stage::Closing) return;
+    if (h.stage == hd::Stage::Playing && !h.backgrounded) {
+        h.backgrounded = true;
+        hd::GameApp::EnterBackground();
+        hd_web_frames_while_hidden();
+    }
+    hd::StoreData();
 }
 
-EMSCRIPTEN_KEEPALIVE void hd_web_hidden_frame() { hd::Frame(); }
+EMSCRIPTEN_KEEPALIVE void hd_web_page_shown() {
+    hd::TheHost().backgrounded = false;
+}
+
+EMSCRIPTEN_KEEPALIVE void hd_web_hidden_frame() {
+    hd::Frame();
+}
 
 // The browser's back. Behind the turn screen the game is out of the player's reach, back key included.
 EMSCRIPTEN_KEEPALIVE void hd_web_back() {
-    if (!hd::TheHost().turned) hd::PushBackKey();
+    if (hd::TheHost().stage == hd::Stage::Playing && !hd::TheHost().turned) hd::PushBackKey();
 }
 
-EMSCRIPTEN_KEEPALIVE void hd_web_synced(int ok) {
+// Escape is the back key, but in a page it never quits: on the main panel that would leave the site,
+// which only the browser's own back does.
+EMSCRIPTEN_KEEPALIVE void hd_web_escape() {
+    if (hd::TheHost().stage == hd::Stage::Playing && !hd::TheHost().turned && !hd::BackKeyQuits()) hd::PushBackKey();
+}
+
+EMSCRIPTEN_KEEPALIVE void hd_web_stored(int tag, int ok) {
     hd::Host& h = hd::TheHost();
-    h.syncing = false;
-    if (!ok) hd::Trace::Emit("error", {{"what", "the browser's storage did not take the data folder"}});
-    if (h.syncAgain) {
-        h.syncAgain = false;
-        hd::StartSync();
-        return;
-    }
+    if (tag != hd::DataStore) return;
+    --h.storing;
+    // One error for a run of failed writes (the periodic one would repeat it every few seconds).
+    if (!ok && !h.storeFailing)
+        hd::Trace::Emit("error", {{"what", "the browser's storage did not take the data folder"}});
+    h.storeFailing = !ok;
+    if (h.storing > 0) return;
     h.holding = false;
     for (const std::string& line : h.heldLines) hd_web_console(line.c_str());
     h.heldLines.clear();
