@@ -13,7 +13,6 @@ fi
 services="${HD_SERVICES_BINARY:-$here/../../build/server/harrowdusk-services}"
 node "$here/deploy.mjs" "$site" "$services"
 node "$here/serve.mjs"
-node "$here/deployed.mjs" "$site" "$services"
 node "$here/services.mjs" "$site" "$services"
 node "$here/page.mjs" "$site"
 exec node "$here/play.mjs" "$site"

@@ -194,6 +194,17 @@ export class Deployment {
   }
 }
 
+// Stopped by a signal or a closed output, the test still stops what it started.
+function stopOnExit(database, processes) {
+  const stopNow = () => {
+    for (const child of processes()) if (child && child.exitCode === null) child.kill("SIGKILL");
+    database.stop();
+    process.exit(1);
+  };
+  for (const signal of ["SIGINT", "SIGTERM", "SIGHUP"]) process.on(signal, stopNow);
+  process.stdout.on("error", stopNow);
+}
+
 // Runs `body(deployment, server)` on a fresh stack (PostgreSQL, the server, nginx in front) within
 // `timeoutMs`, then stops it all; a failure is printed with what nginx and the server logged. Exits
 // the process with the outcome.
@@ -202,6 +213,7 @@ export async function runOnDeployment(site, servicesBinary, timeoutMs, body) {
   const database = new Database();
   const server = new ServicesServer(database, await freePort(), servicesBinary);
   const deployment = new Deployment(site, server.port);
+  stopOnExit(database, () => [server.process, deployment.process]);
   let failed = false, timer;
   try {
     await server.start();

@@ -46,8 +46,10 @@ endforeach()
 foreach(plain manifest.webmanifest deployment.js icon.svg ${icons})
   file(SHA256 "${SITE}/${plain}" sum)
   string(APPEND parts "${plain} ${sum}\n")
-  list(APPEND cached "${plain}")
 endforeach()
+# The home screen's icons are fetched by the browser when it installs the page: the worker does not
+# fetch their 200 KB on every first visit.
+list(APPEND cached manifest.webmanifest deployment.js icon.svg)
 
 file(READ "${PAGE}/index.html" page)
 string(SHA256 sum "${page}")
