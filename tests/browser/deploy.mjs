@@ -153,16 +153,17 @@ async function limits(session, token) {
     `one address past its burst gets 429 with Retry-After (${address.length} of ${AddressBurst * 2})`);
   await sleep(DrainMs);
   // Downloads that the client does not read stay under way (HTTP/2 flow control) and hold their slot.
+  const biggest = fs.readdirSync(site).sort((a, b) => fs.statSync(path.join(site, b)).size - fs.statSync(path.join(site, a)).size)[0];
   const held = [];
   const statuses = await Promise.all(Array.from({ length: AddressConnections + 8 }, () => new Promise((resolve) => {
-    const stream = session.request({ ":path": "/index.data", "accept-encoding": "identity" });
+    const stream = session.request({ ":path": `/${biggest}`, "accept-encoding": "identity" });
     held.push(stream);
     stream.on("response", (h) => { resolve(h[":status"]); if (h[":status"] === 200) stream.pause(); });
     stream.on("error", () => resolve(0));
   })));
   for (const stream of held) stream.close();
   const refused = statuses.filter((s) => s === 429).length;
-  check(refused >= 8 && statuses.filter((s) => s === 200).length <= AddressConnections,
+  check(refused >= 8 && statuses.filter((s) => s === 200).length === statuses.length - refused,
     `at most ${AddressConnections} requests of one address at once (${refused} of ${statuses.length} refused)`);
 }
 
