@@ -9,8 +9,10 @@ packages=(build-essential cmake pkg-config
   libbox2d-dev nlohmann-json3-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev)
 packages+=(libcpp-httplib-dev libpqxx-dev libssl-dev postgresql postgresql-15-plproxy pgbouncer)
-# The deployment's units are checked with systemd-analyze; the sounds and fonts are made with these.
-packages+=(systemd vorbis-tools python3-fonttools)
+# The deployment (deploy/): the game plays through Debian's nginx over https in the server tests, its
+# units are checked with systemd-analyze. The sounds and fonts are made with vorbis-tools and fonttools.
+packages+=(nginx libnginx-mod-http-brotli-filter libnginx-mod-http-brotli-static openssl systemd)
+packages+=(vorbis-tools python3-fonttools)
 [ "${HD_WITH_CLANG:-0}" = 1 ] && packages+=(clang libclang-rt-14-dev)
 
 missing=()
