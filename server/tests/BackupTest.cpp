@@ -110,7 +110,8 @@ TEST_F(BackupTest, ARestoredBackupGivesEveryPlayerTheirSavedGameAndPlace) {
 TEST_F(BackupTest, AFailedBackupLeavesNoFileBehind) {
     Drill drill(Db());
     EXPECT_NE(drill.Script("backup.sh", drill.BackupFile()), 0) << "no such database yet";
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(drill.BackupFile()).parent_path()))
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(drill.BackupFile()).parent_path()))
         EXPECT_EQ(entry.path().filename(), "scripts.log") << "only the scripts' log is left";
 }
 

@@ -67,7 +67,8 @@ const std::map<std::string, ValueSetter>& ValueOptions() {
         {"--services-db", [](Options& o, const std::string& v) { return !(o.ServicesDb = v).empty(); }},
         {"--services-latency",
          [](Options& o, const std::string& v) { return ParseDouble(v, o.ServicesLatency) && o.ServicesLatency >= 0; }},
-        {"--fixed-dt", [](Options& o, const std::string& v) { return ParseDouble(v, o.FixedDt) && o.FixedDt >= MinFixedDt; }},
+        {"--fixed-dt",
+         [](Options& o, const std::string& v) { return ParseDouble(v, o.FixedDt) && o.FixedDt >= MinFixedDt; }},
         {"--frames", [](Options& o, const std::string& v) { return ParseInt(v, o.Frames) && o.Frames > 0; }},
         {"--seed",
          [](Options& o, const std::string& v) {

@@ -105,9 +105,8 @@ AssemblyOptions AssemblyFor(const Options& options, const std::string& dataDir) 
     assembly.DataFolder = dataDir;
     assembly.CacheFolder = options.CacheDir.empty() ? dataDir : options.CacheDir;
     if (!options.ServicesUrl.empty()) {
-        assembly.Http =
-            AssemblyOptions::HttpProvider{{options.ServicesUrl, options.ServicesCa}, dataDir + "/services-token",
-                                          options.ServicesLatency};
+        assembly.Http = AssemblyOptions::HttpProvider{
+            {options.ServicesUrl, options.ServicesCa}, dataDir + "/services-token", options.ServicesLatency};
     } else {
         std::string db = options.ServicesDb.empty() ? dataDir + "/services.sqlite" : options.ServicesDb;
         assembly.Local = AssemblyOptions::LocalProvider{db, options.ServicesLatency, options.OfflineServices};

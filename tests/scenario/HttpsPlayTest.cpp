@@ -58,10 +58,10 @@ public:
                 Cert(), "--key", (dir_ / "tls" / "key.pem").string(), "--listen", "127.0.0.1:" + std::to_string(port_),
                 "--services", "127.0.0.1:" + std::to_string(servicesPort)});
         std::string prefix = (dir_ / "nginx").string() + "/";
-        nginx_ = std::make_unique<Subprocess>(
-            std::vector<std::string>{"/usr/sbin/nginx", "-p", prefix, "-e", "stderr", "-c", prefix + "nginx.conf", "-g",
-                                     "daemon off;"},
-            (dir_ / "nginx.log").string());
+        nginx_ =
+            std::make_unique<Subprocess>(std::vector<std::string>{"/usr/sbin/nginx", "-p", prefix, "-e", "stderr", "-c",
+                                                                  prefix + "nginx.conf", "-g", "daemon off;"},
+                                         (dir_ / "nginx.log").string());
         auto end = std::chrono::steady_clock::now() + StartTimeout;
         while (!Accepts(port_)) {
             if (std::chrono::steady_clock::now() > end) throw std::runtime_error("nginx did not start: " + Log());
@@ -118,7 +118,8 @@ TEST_F(HttpsPlayTest, TheGameSignsInOverHttpsWithTheCertificateItIsGiven) {
     for (const std::string& ok : run.Values("commit", "ok")) EXPECT_EQ(ok, "true");
     EXPECT_TRUE(run.All("error").empty()) << run.Errors;
     GameRun again = device.Run("on load\n0.5 quit\n", {"--services", origin->Url(), "--services-ca", origin->Cert()});
-    EXPECT_EQ(again.Values("load", "source"), std::vector<std::string>{"cloud"}) << "the saved game came back through nginx";
+    EXPECT_EQ(again.Values("load", "source"), std::vector<std::string>{"cloud"})
+        << "the saved game came back through nginx";
 }
 
 TEST_F(HttpsPlayTest, AServerItCannotTrustIsSentNothingAndTheLogSaysWhy) {

@@ -103,7 +103,8 @@ Mix_Chunk* AudioLibrary::Samples(const AudioClip& clip) {
     auto [owned, file] = std::move(it->second);
     library.Undecoded.erase(it);
     owned->Chunk = Mix_LoadWAV(file.string().c_str());
-    if (!owned->Chunk) SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Cannot decode %s: %s", file.string().c_str(), Mix_GetError());
+    if (!owned->Chunk)
+        SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Cannot decode %s: %s", file.string().c_str(), Mix_GetError());
     return owned->Chunk;
 }
 

@@ -76,7 +76,8 @@ TEST_P(FontCutTest, EveryDrawnCharacterIsThereWithItsMetricsAndKerning) {
         ASSERT_EQ(TTF_GlyphMetrics32(fonts.WholeFont, c, &whole[0], &whole[1], &whole[2], &whole[3], &whole[4]), 0);
         EXPECT_EQ(std::memcmp(cut, whole, sizeof cut), 0);
         for (Uint32 next : drawn) {
-            EXPECT_EQ(TTF_GetFontKerningSizeGlyphs32(fonts.CutFont, c, next), TTF_GetFontKerningSizeGlyphs32(fonts.WholeFont, c, next));
+            EXPECT_EQ(TTF_GetFontKerningSizeGlyphs32(fonts.CutFont, c, next),
+                      TTF_GetFontKerningSizeGlyphs32(fonts.WholeFont, c, next));
         }
     }
 }
