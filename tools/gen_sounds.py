@@ -26,7 +26,8 @@ ROOT = Path(__file__).resolve().parent.parent
 TABLE_SIZE = 2048
 BAND_LIMIT = 7000.0  # no partial above this: squares and saws stay soft on phone speakers
 
-EFFECT_PEAK_DB = {"click_0": -3.0, "click_1": -3.0, "coin": -4.0, "purchase": -1.2, "ability": -1.2, "death": -1.5}
+EFFECT_PEAK_DB = {"click_0": -3.0, "click_1": -3.0, "coin": -4.0, "purchase": -1.2, "ability": -1.2, "death": -1.5,
+                  "ability_empty": -4.0, "new_best": -1.5}
 MUSIC_PEAK_DB = -9.0
 
 # ---------------------------------------------------------------- primitives
@@ -396,6 +397,32 @@ def death():
     return out
 
 
+def ability_empty():
+    """A dull, muffled knock that falls a little: the button answers, but nothing is in it."""
+    n = samples(0.16)
+    rng = random.Random(51)
+    body = mul(osc("triangle", glide(220, 150, n), n), perc(n, 0.045, 0.002))
+    knock = mul(lowpass(noise(n, rng), 600), perc(n, 0.012, 0.0005))
+    return lowpass(add(body, gain(knock, 0.5)), 1400)
+
+
+NEW_BEST_NOTES = (("G5", 0.0, 0.09), ("C6", 0.08, 0.09), ("E6", 0.16, 0.5))  # (note, start s, length s)
+NEW_BEST_SPARKLE = ("G6", "C7", "E7")
+
+
+def new_best():
+    """A quick rising fanfare to a held major third, with a sparkle over its last note."""
+    out = [0.0] * samples(0.7)
+    for name, start, dur in NEW_BEST_NOTES:
+        n = samples(dur)
+        f = hz(name)
+        tone = add(gain(osc("square", f, n), 0.35), osc("triangle", f, n), gain(osc("sine", 2 * f, n), 0.2))
+        mix(out, mul(lowpass(tone, 5000), perc(n, dur * 0.5, 0.003)), samples(start), 0.6)
+    for k, name in enumerate(NEW_BEST_SPARKLE):
+        mix(out, bell(hz(name), 0.4 - 0.05 * k, decay=0.09), samples(0.2 + 0.04 * k), 0.25)
+    return echo(out, 0.09, 0.25, 0.3)
+
+
 # ---------------------------------------------------------------- run loop: A minor, 126 bpm
 
 RUN_BPM = 126
@@ -565,7 +592,8 @@ def menu_loop():
 
 # ---------------------------------------------------------------- files and checks
 
-EFFECTS = {"click_0": click_0, "click_1": click_1, "purchase": purchase, "coin": coin, "ability": ability, "death": death}
+EFFECTS = {"click_0": click_0, "click_1": click_1, "purchase": purchase, "coin": coin, "ability": ability, "death": death,
+           "ability_empty": ability_empty, "new_best": new_best}
 LOOPS = {"menu_loop": menu_loop, "run_loop": run_loop}
 
 
@@ -624,7 +652,7 @@ def loop_seam(pcm):
 
 def report(name, pcm):
     secs, pk, rms, hit = measure(pcm)
-    print(f"{name + '.ogg':15} {secs:6.3f} s  peak {pk:6.1f} dBFS  rms {rms:6.1f} dBFS  30 ms rms {hit:6.1f} dBFS", end="")
+    print(f"{name + '.ogg':18} {secs:6.3f} s  peak {pk:6.1f} dBFS  rms {rms:6.1f} dBFS  30 ms rms {hit:6.1f} dBFS", end="")
     return pk, rms, hit
 
 

@@ -1515,15 +1515,12 @@ def gen_small_field(sheet):
 # ---------------------------------------------------------------- pickups and effects
 
 def gen_pickups(sheet):
-    # neutral greys: the game multiplies in bronze, silver or gold; the near-black rim stays dark
-    # under any tint, so a coin reads against light and dark ground alike. Bronze is too mid a
-    # colour to stand out from grass when bright, so its face is dark, an old penny's, with a lit
-    # bevel and a bright mark; silver and gold are bright with darker marks.
-    for name, face, bevel, emboss, mark in (("coin", "#2e2e2e", "#9a9a9a", "#ffffff", "dot"),
-                                            ("coin_silver", "#ffffff", "#c8c8c8", "#8a8a8a", "diamond"),
-                                            ("coin_gold", "#ffffff", "#c8c8c8", "#8a8a8a", "star")):
+    # each value in its own metal, drawn in its colours (the game tints nothing): a near-black rim
+    # that holds the edge against light ground, and a bright metal face whose lit top left stays
+    # brighter than any ground or decoration in any light, so that a coin catches the eye
+    for name, metal in (("coin", "bronze"), ("coin_silver", "silver"), ("coin_gold", "gold")):
         s = sheet.world(0.3, 0.3, box=100.0, sw=1.3)
-        coin_face(s, 0, 0, 14.6, face, bevel, emboss, mark)
+        coin_face(s, 0, 0, 14.6, metal)
         sheet.add(name, "pickups", s, (0.3, 0.3))
 
     s = sheet.world(0.12, 0.3, box=100.0, sw=0)
@@ -1708,24 +1705,33 @@ def badge_pushout(s):
 
 
 COIN_INK = "#0d0b10"
+# by metal: the face's body, its lit part, its shaded edge, the shine on its top left, the
+# embossed mark naming the value (dot, diamond, star)
+COIN_METALS = {
+    "bronze": ("#d9874a", "#f4b57c", "#8a4622", "#fff7ee", "#93481f", "dot"),
+    "silver": ("#c2cbd6", "#e8eef4", "#78838f", "#ffffff", "#76818f", "diamond"),
+    "gold": ("#f0bb2a", "#ffe07a", "#a5700c", "#fffcf0", "#a86f0a", "star"),
+}
 
 
-def coin_face(s, x, y, r, bright, edge, emboss, mark):
-    """A coin of outer radius r: a thick dark rim, a domed face, an embossed mark naming its value
-    (dot, diamond or star) and a fixed white glint."""
+def coin_face(s, x, y, r, metal):
+    """A coin of outer radius r in one of COIN_METALS: a dark rim, a domed metal face with its
+    embossed mark, and a broad crescent of shine along the face's top left, with a glint."""
+    body, lit, edge, shine, emboss, mark = COIN_METALS[metal]
     circle(s, x, y, r, COIN_INK, shade=False, ink=None)
-    s.el("circle", cx=float(x), cy=float(y), r=r * 0.75,
-         fill=s.radial([(0, bright), (0.7, mix(bright, edge, 0.35)), (1, edge)], cx=0.4, cy=0.36, r=0.7))
-    s.el("circle", cx=float(x), cy=float(y), r=r * 0.64, fill="none", stroke=emboss, stroke_width=r * 0.08)
+    s.el("circle", cx=float(x), cy=float(y), r=r * 0.84,
+         fill=s.radial([(0, lit), (0.55, body), (1, edge)], cx=0.4, cy=0.36, r=0.72))
+    s.el("circle", cx=float(x), cy=float(y), r=r * 0.58, fill="none", stroke=emboss, stroke_width=r * 0.07,
+         stroke_opacity=0.7)
     if mark == "dot":
-        circle(s, x, y, r * 0.24, emboss, shade=False, ink=None)
+        circle(s, x, y, r * 0.22, emboss, shade=False, ink=None)
     elif mark == "diamond":
-        poly(s, [(x, y - r * 0.44), (x + r * 0.32, y), (x, y + r * 0.44), (x - r * 0.32, y)], emboss,
+        poly(s, [(x, y - r * 0.4), (x + r * 0.28, y), (x, y + r * 0.4), (x - r * 0.28, y)], emboss,
              shade=False, ink=None)
     else:
-        poly(s, star_pts(x, y + r * 0.04, r * 0.5, r * 0.21, 5), emboss, shade=False, ink=None)
-    stroke_path(s, arc_d(x, y, r * 0.72, 205, 262), "#ffffff", r * 0.14)
-    circle(s, x - r * 0.38, y - r * 0.46, r * 0.09, "#ffffff", shade=False, ink=None)
+        poly(s, star_pts(x, y + r * 0.04, r * 0.44, r * 0.19, 5), emboss, shade=False, ink=None)
+    stroke_path(s, arc_d(x, y, r * 0.62, 150, 310), shine, r * 0.34)
+    circle(s, x + r * 0.36, y + r * 0.36, r * 0.1, shine, shade=False, ink=None)
 
 
 def coin_shape(s, x, y, r):
@@ -1866,6 +1872,14 @@ def gen_controls(sheet):
             rect(s, x, 42 + dy, 12, 44, "#f4efe6", rx=4, shade=False, sw=3.0, ink=UI_DARK)
         sheet.add(name, "ui", s, (130, 130))
 
+    # the badge of a coin just off the screen: a dark disc that holds the coin, its tip pointing
+    # (along +x, turned by the game) to where the coin lies
+    s = ui_svg(96, 96)
+    s.el("polygon", points=pts([(70, 30), (93, 48), (70, 66)]), fill="#f4efe6", stroke=UI_DARK, stroke_width=4.0,
+         stroke_linejoin="round")
+    s.el("circle", cx=48.0, cy=48.0, r=30.0, fill=UI_DARK, fill_opacity=0.75, stroke="#f4efe6", stroke_width=4.0)
+    sheet.add("coin_marker", "ui", s, (96, 96))
+
     s = ui_svg(200, 28)
     s.el("rect", x=2.0, y=2.0, width=196.0, height=24.0, rx=12.0, fill="#000000", fill_opacity=0.45,
          stroke="#f4efe6", stroke_width=3.0)
@@ -1927,9 +1941,9 @@ def gen_chrome(sheet):
          fill=s.linear([(0, "#f4efe6"), (1, "#b9b2c4")]), stroke=UI_DARK, stroke_width=3.0)
     sheet.add("scrollbar_handle", "ui", s, (80, 40), border=(20, 20, 20, 20))
 
-    # the balance's coin is the field's gold coin, coloured in
+    # the balance's coin is the field's bronze coin, the one every run starts picking up
     s = ui_svg(64, 64, sw=3.0)
-    coin_face(s, 32, 32, 29, light(GOLD, 0.55), dark(GOLD, 0.12), dark(GOLD, 0.32), "star")
+    coin_face(s, 32, 32, 29, "bronze")
     sheet.add("coin_icon", "ui", s, (64, 64))
 
     s = ui_svg(64, 64, sw=3.0)

@@ -89,9 +89,10 @@ EOF
 done
 
 # The phone at 19.5:9 as a new player meets it (scenes shared with the browser's shots, in
-# tools/shots/): the first run's hints, standing still; a death's flash and burst, then a second run
-# that outlives the first and shows "New best!"; the shop's descriptions and the zombie skins' note;
-# the dusk, three minutes into the built-in player's run.
+# tools/shots/): the first run's hints, standing still, a finger on the empty ability bar; a
+# death's flash and burst, then a second run that outlives the first and shows "New best!"; the
+# free revive's first frame and the revived life's death; the shop's descriptions and the zombie
+# skins' note; the dusk, three minutes into the built-in player's run.
 phone_scene() {
   local scene="$1"
   shift
@@ -101,12 +102,14 @@ phone_scene first-run &
 pids+=($!)
 phone_scene death &
 pids+=($!)
+phone_scene revive &
+pids+=($!)
 phone_scene shop-more &
 pids+=($!)
 phone_scene dusk --autoplay &
 pids+=($!)
 
-# A coin picked up at 19.5:9: the outlined "+1" over the character, a bronze coin on the left.
+# A coin picked up at 19.5:9: the outlined "+1" rising above the character, a bronze coin on the left.
 SIZE=1280x590 shoot phone-pickup --autoplay <<EOF &
 on load
 on scene

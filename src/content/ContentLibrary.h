@@ -22,6 +22,8 @@ inline constexpr int Zombies = 9;
 // Drawing order of the field, back to front.
 namespace DrawOrder {
 inline constexpr int Ground = -100;
+// The ground's light before, fading out over it: the segments' copies make one row of their own.
+inline constexpr int GroundFading = -99;
 inline constexpr int Decoration = 1;
 inline constexpr int Dirt = 2;
 inline constexpr int Obstacle = 3;
@@ -92,5 +94,10 @@ RunTemplates BuildRunTemplates();
 // A field sprite in each light of the run, daylight first, from its relit copies ("NAME_dusk_1"
 // on); empty when it has none, and then it keeps its colours at dusk.
 std::vector<const Sprite*> DuskLights(const std::string& daylight);
+class DuskSprite;
+class SpriteRenderer;
+// Makes `lit` follow the run's light through `lights`, fading from one to the next with a copy
+// drawn over it in `fadingOrder`.
+DuskSprite& AddDuskLights(SceneObject& o, SpriteRenderer& lit, std::vector<const Sprite*> lights, int fadingOrder);
 
 }  // namespace hd

@@ -3,13 +3,13 @@
 #include <string>
 
 #include "content/ContentLibrary.h"
-#include "platform/ui/UiBuild.h"
 #include "menu/MainMenu.h"
 #include "menu/MusicStarter.h"
 #include "menu/Shop.h"
 #include "platform/audio/AudioLibrary.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/render/Camera.h"
+#include "platform/render/ScreenShape.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -20,6 +20,7 @@
 #include "platform/ui/Scrollbar.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
+#include "platform/ui/UiBuild.h"
 #include "profile/SaveAndLoad.h"
 #include "profile/SavingText.h"
 #include "profile/SignInDots.h"
@@ -29,6 +30,10 @@ namespace hd {
 namespace {
 
 constexpr Color Black{0, 0, 0, 1};
+// A toggle's whole row takes its presses.
+constexpr float OptionRowHeight = LeastTouchHeight;
+// The skin lists' viewport, from the screen's middle.
+constexpr float SkinListY = 10, SkinListHeight = 600;
 
 // Two digits by format: a literal prefixed to a string trips GCC 12's -Wrestrict at -O3.
 std::string Pad(int i) {
@@ -79,7 +84,7 @@ void BuildBackdrop(World& world) {
 
 Toggle& AddToggle(World& world, SceneObject& panel, const char* name, const char* label, float y,
                   std::function<void()> changed) {
-    SceneObject& row = Widget(world, panel, name, {0.5f, 1}, {0, y}, {700, 100});
+    SceneObject& row = Widget(world, panel, name, {0.5f, 1}, {0, y}, {700, OptionRowHeight});
     SceneObject& box = Widget(world, row, "Box", {0, 0.5f}, {50, 0}, {80, 80});
     AddImage(box, "toggle_off");
     SceneObject& check = Widget(world, box, "Checkmark", {0.5f, 0.5f}, {0, 0}, {80, 80});
@@ -94,12 +99,16 @@ Toggle& AddToggle(World& world, SceneObject& panel, const char* name, const char
     return toggle;
 }
 
-Scrollbar& AddScrollbar(World& world, SceneObject& parent, const char* name, Vec2 anchor, Vec2 pos, Vec2 size,
-                        float handleShare) {
-    SceneObject& bar = Widget(world, parent, name, anchor, pos, size);
-    AddImage(bar, "scrollbar_track", true);
-    SceneObject& handle = Widget(world, bar, "Handle", {0, 0.5f}, {0, 0}, {80, size.y});
-    AddImage(handle, "scrollbar_handle", true);
+// The bar is a thumb's height and takes its presses; the track it draws, which holds the handle,
+// is `trackHeight` tall in its middle.
+Scrollbar& AddScrollbar(World& world, SceneObject& parent, const char* name, Vec2 anchor, Vec2 pos, float width,
+                        float trackHeight, float handleShare) {
+    SceneObject& bar = Widget(world, parent, name, anchor, pos, {width, LeastTouchHeight});
+    AddImage(bar, "", false, {1, 1, 1, 0});
+    SceneObject& track = Widget(world, bar, "Track", {0.5f, 0.5f}, {0, 0}, {width, trackHeight});
+    AddImage(track, "scrollbar_track", true).RaycastTarget = false;
+    SceneObject& handle = Widget(world, track, "Handle", {0, 0.5f}, {0, 0}, {80, trackHeight});
+    AddImage(handle, "scrollbar_handle", true).RaycastTarget = false;
     Scrollbar& scrollbar = bar.Add<Scrollbar>();
     scrollbar.Handle = Ref<RectTransform>(handle.Get<RectTransform>());
     scrollbar.HandleSize = handleShare;
@@ -120,28 +129,33 @@ void BuildMain(World& world, SceneObject& canvas, MainMenu& menu) {
               Call(menu, &MainMenu::ShowAchievements));
     AddButton(world, main, "Leaderboards", "Leaderboard", {0.5f, 0.5f}, {300, -280}, {420, 120},
               Call(menu, &MainMenu::ShowLeaderboards));
-    AddButton(world, main, "Quit", "Quit", {0, 0}, {200, 90}, {280, 100}, Call(menu, &MainMenu::Quit));
+    AddButton(world, main, "Quit", "Quit", {0, 0}, {200, 100}, {280, 120}, Call(menu, &MainMenu::Quit));
     main.SetActive(false);
 }
 
 void BuildOptions(World& world, SceneObject& canvas, MainMenu& menu) {
-    SceneObject& options = Widget(world, canvas, "Options", {0.5f, 0.5f}, {0, 0}, {900, 800});
+    SceneObject& options = Widget(world, canvas, "Options", {0.5f, 0.5f}, {0, 0}, {900, 860});
     AddImage(options, "panel", true);
     menu.OptionsObject = Ref<SceneObject>(options);
     SceneObject& heading = Widget(world, options, "Heading", {0.5f, 1}, {0, -70}, {800, 90});
     AddText(heading, "<b>Options</b>", 64, Palette::Cream);
-    menu.UseJoystickT = Ref<Toggle>(AddToggle(world, options, "UseJoystick", "Steer with the joystick", -180,
+    // Rows a thumb's height apart, so that no two rows' targets overlap.
+    constexpr float FirstRow = -185;
+    menu.UseJoystickT = Ref<Toggle>(AddToggle(world, options, "UseJoystick", "Steer with the joystick", FirstRow,
                                               Call(menu, &MainMenu::UsingJoystickButton)));
-    menu.PlaySoundT = Ref<Toggle>(AddToggle(world, options, "PlaySound", "Sound effects", -290, Call(menu, &MainMenu::PlaySound)));
-    menu.PlayMusicT = Ref<Toggle>(AddToggle(world, options, "PlayMusic", "Music", -400, Call(menu, &MainMenu::PlayMusic)));
-    SceneObject& sizeLabel = Widget(world, options, "Joystick Size Label", {0.5f, 1}, {-130, -500}, {440, 70}, {0.5f, 0.5f});
+    menu.PlaySoundT = Ref<Toggle>(AddToggle(world, options, "PlaySound", "Sound effects", FirstRow - OptionRowHeight,
+                                            Call(menu, &MainMenu::PlaySound)));
+    menu.PlayMusicT = Ref<Toggle>(AddToggle(world, options, "PlayMusic", "Music", FirstRow - 2 * OptionRowHeight,
+                                            Call(menu, &MainMenu::PlayMusic)));
+    SceneObject& sizeLabel =
+        Widget(world, options, "Joystick Size Label", {0.5f, 1}, {-130, -520}, {440, 70}, {0.5f, 0.5f});
     AddText(sizeLabel, "Joystick size", 44, Palette::Cream, TextAlign::Left);
-    SceneObject& sizeValue = Widget(world, options, "Joystick Size Value", {0.5f, 1}, {250, -500}, {200, 70});
+    SceneObject& sizeValue = Widget(world, options, "Joystick Size Value", {0.5f, 1}, {250, -520}, {200, 70});
     menu.JoystickSizeText = Ref<Text>(AddText(sizeValue, "150%", 48, Palette::Gold));
-    Scrollbar& size = AddScrollbar(world, options, "JoystickSize", {0.5f, 1}, {0, -580}, {700, 50}, 0.15f);
+    Scrollbar& size = AddScrollbar(world, options, "JoystickSize", {0.5f, 1}, {0, -610}, 700, 50, 0.15f);
     size.AddListener([call = Call(menu, &MainMenu::ChangeJoystickSize)](float) { call(); });
     menu.JoystickSizeSlider = Ref<Scrollbar>(size);
-    AddButton(world, options, "Back", "Back", {0.5f, 0}, {0, 100}, {360, 110}, Call(menu, &MainMenu::OptionsBack));
+    AddButton(world, options, "Back", "Back", {0.5f, 0}, {0, 100}, {360, 120}, Call(menu, &MainMenu::OptionsBack));
     options.SetActive(false);
 }
 
@@ -184,7 +198,7 @@ SceneObject& AddItem(World& world, SceneObject& parent, std::string name, Vec2 p
 SceneObject& BuildSkinList(World& world, SceneObject& shop, const char* name, const char* itemName, const char* sprite,
                            int count, int (*price)(int), std::function<std::function<void()>(int)> press,
                            std::vector<Ref<Transform>>& widgets, bool firstOwned) {
-    SceneObject& viewport = Widget(world, shop, name, {0.5f, 0.5f}, {0, 10}, {1360, 600});
+    SceneObject& viewport = Widget(world, shop, name, {0.5f, 0.5f}, {0, SkinListY}, {1360, SkinListHeight});
     viewport.Add<RectMask>();
     // Unseen, so that a finger landing between two items drags the list too.
     AddImage(viewport, "", false, {1, 1, 1, 0});
@@ -233,7 +247,9 @@ void AddCaption(World& world, SceneObject& item, const char* name, float nameSiz
 }
 
 void BuildAbilities(World& world, SceneObject& shop, Shop& controller) {
-    SceneObject& list = FullWidget(world, shop, "ShopAbilities");
+    // The grid is laid out on the reference screen, kept in the middle of a wider or taller one.
+    SceneObject& list = Widget(world, shop, "ShopAbilities", {0.5f, 0.5f}, {0, 0},
+                               {ScreenShape::ReferenceWidth, ScreenShape::ReferenceHeight});
     static const char* names[AbilityKind::Count] = {"Sprint", "Phase", "Timepause", "Magnet", "Shield"};
     static const char* lines[AbilityKind::Count] = {"Run faster for a while", "Walk through obstacles",
                                                     "Slows every zombie", "Pulls nearby coins in",
@@ -269,7 +285,7 @@ void BuildShop(World& world, SceneObject& canvas, MainMenu& menu) {
     Shop& shop = shopPanel.Add<Shop>();
     shop.MenuSounds = Ref<MainMenu>(menu);
     menu.ShopObject = Ref<SceneObject>(shopPanel);
-    AddButton(world, shopPanel, "Back", "Back", {0, 1}, {190, -80}, {300, 100}, Call(shop, &Shop::BackButton));
+    AddButton(world, shopPanel, "Back", "Back", {0, 1}, {190, -90}, {300, 120}, Call(shop, &Shop::BackButton));
 
     SceneObject& buttons = FullWidget(world, shopPanel, "ShopButtons");
     SceneObject& heading = Widget(world, buttons, "Heading", {0.5f, 1}, {0, -200}, {1000, 110});
@@ -298,7 +314,9 @@ void BuildShop(World& world, SceneObject& canvas, MainMenu& menu) {
     menu.ScrollZombieSkins = Ref<RectTransform>(zombies.Get<RectTransform>());
     BuildAbilities(world, shopPanel, shop);
 
-    Scrollbar& slider = AddScrollbar(world, shopPanel, "ShopSlider", {0.5f, 0}, {0, 120}, {1360, 46}, 0.6f);
+    // Under the lists, at the same distance at any screen shape.
+    Scrollbar& slider = AddScrollbar(world, shopPanel, "ShopSlider", {0.5f, 0.5f},
+                                     {0, SkinListY - SkinListHeight / 2 - 130}, 1360, 46, 0.6f);
     slider.AddListener([call = Call(menu, &MainMenu::ScrollShop)](float) { call(); });
     menu.PlayerSkinsSlider = Ref<Scrollbar>(slider);
     for (SceneObject* list : {shop.ShopSkins.Get(), shop.ShopZombieSkins.Get()})

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "content/ContentLibrary.h"
-#include "platform/ui/UiBuild.h"
+#include "pickups/CoinMarkers.h"
 #include "pickups/DirtSpawner.h"
 #include "pickups/ViewPlayer.h"
 #include "platform/audio/AudioLibrary.h"
@@ -18,10 +18,12 @@
 #include "platform/ui/PanelShade.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiBuild.h"
 #include "profile/SaveAndLoad.h"
 #include "profile/SavingText.h"
 #include "run/AbilityButtonLook.h"
 #include "run/DeathFeedback.h"
+#include "run/DeathScreenText.h"
 #include "run/DuskSprite.h"
 #include "run/DuskTint.h"
 #include "run/FirstRunHints.h"
@@ -58,9 +60,7 @@ void BuildGround(World& world, ViewPlayer& view) {
         ground.Order = DrawOrder::Ground;
         // Drawn larger than its cell with a texture whose period is the cell, so overlaps are seamless.
         ground.TiledSize = {ContentLibrary::SegmentDrawWidth, ContentLibrary::SegmentDrawHeight};
-        DuskSprite& lit = segment.Add<DuskSprite>();
-        lit.OwnSprite = Ref<SpriteRenderer>(ground);
-        lit.Lights = DuskLights(GroundTile);
+        AddDuskLights(segment, ground, DuskLights(GroundTile), DrawOrder::GroundFading);
         view.GrassSegments[static_cast<std::size_t>(i)] = Ref<Transform>(segment.Trans());
     }
 }
@@ -175,8 +175,40 @@ void BuildHud(World& world, SceneObject& canvas, PlayerMovementNew& p) {
     AddImage(bar, "ability_bar_fill");
     bar.Trans().SetLocalScale(Vec3{0, 1, 1});
     p.AbiltyBarTransform = Ref<Transform>(bar.Trans());
+    // Over the empty bar, the whole of it in red: the answer to a press with no charge.
+    SceneObject& flash = Widget(world, frame, "Empty Flash", {0.5f, 0.5f}, {0, 0}, {200, 28});
+    look.EmptyFlash = Ref<Image>(AddImage(flash, "ability_bar_fill", false, {1, 0.22f, 0.18f, 0}));
+    look.EmptyFlash->RaycastTarget = false;
+    flash.SetActive(false);
+    look.EmptySound = AudioLibrary::Find("ability_empty");
     p.CanvasTrans = Ref<Transform>(canvas.Trans());
     BuildCornerPause(world, canvas, p);
+}
+
+// The markers of coins just off the screen, over the field and the HUD, under the panels; they keep
+// clear of the controls and the top bar.
+void BuildCoinMarkers(World& world, SceneObject& canvas, PlayerMovementNew& p) {
+    constexpr int MarkerCount = 6;
+    constexpr float MarkerSize = 96, CoinSize = 44;
+    SceneObject& layer = FullWidget(world, canvas, "CoinMarkers");
+    CoinMarkers& markers = layer.Add<CoinMarkers>();
+    markers.Run = Ref<PlayerMovementNew>(p);
+    for (int i = 0; i < MarkerCount; ++i) {
+        SceneObject& o = Widget(world, layer, "Marker " + std::to_string(i), {0, 0}, {0, 0}, {MarkerSize, MarkerSize});
+        Image& badge = AddImage(o, "coin_marker");
+        badge.RaycastTarget = false;
+        SceneObject& coin = Widget(world, o, "Coin", {0.5f, 0.5f}, {0, 0}, {CoinSize, CoinSize});
+        Image& look = AddImage(coin, "coin");
+        look.RaycastTarget = false;
+        markers.Markers.push_back({Ref<SceneObject>(o), Ref<Image>(badge), Ref<Image>(look)});
+        o.SetActive(false);
+    }
+    auto rect = [](SceneObject* o) { return Ref<RectTransform>(o->Get<RectTransform>()); };
+    SceneObject& hud = canvas;
+    markers.Controls = {Ref<RectTransform>(p.Joystick), rect(hud.Child("Ability Glow")),
+                        rect(hud.Child("AbilityButton")), rect(hud.Child("AbilityButton")->Child("Bar Frame")),
+                        rect(p.CornerPause.Get())};
+    markers.TopBar = {rect(hud.Child("Coins")), rect(hud.Child("Survive Time"))};
 }
 
 void BuildDeathScreen(World& world, SceneObject& canvas, PlayerMovementNew& p) {
@@ -203,9 +235,12 @@ void BuildDeathScreen(World& world, SceneObject& canvas, PlayerMovementNew& p) {
     p.RestartButton = Ref<Button>(make("Restart", "Restart", {-230, -180}, {420, 120}, &PlayerMovementNew::Restart));
     p.MenuButton = Ref<Button>(make("Menu", "Menu", {230, -180}, {420, 120}, &PlayerMovementNew::LoadMenu));
     p.LeaderboardsButton =
-        Ref<Button>(make("Leaderboards", "Leaderboard", {0, -330}, {560, 110}, &PlayerMovementNew::ShowLeaderboards));
+        Ref<Button>(make("Leaderboards", "Leaderboard", {0, -330}, {560, 120}, &PlayerMovementNew::ShowLeaderboards));
     p.FreeReviveButton = Ref<SceneObject>(p.FRbutton->Object());
     p.PauseButton = Ref<SceneObject>(p.ResumeButton->Object());
+    // Above Resume, so it shows exactly with the pause menu.
+    SceneObject& title = Widget(world, *p.PauseButton, "Title", {0.5f, 1}, {0, 120}, {800, 130});
+    AddText(title, "<b>Paused</b>", 96, Palette::Cream);
     p.LeaderboardsButtonGO = Ref<SceneObject>(p.LeaderboardsButton->Object());
     p.FreeReviveButton->SetActive(false);
     p.PauseButton->SetActive(false);
@@ -246,10 +281,11 @@ void BuildFirstRunHints(World& world, SceneObject& canvas, PlayerMovementNew& p)
     SceneObject& hints = FullWidget(world, canvas, "FirstRunHints");
     FirstRunHints& controller = hints.Add<FirstRunHints>();
     controller.Run = Ref<PlayerMovementNew>(p);
-    // The move hint is put above the joystick when the run starts; this place is for touch steering.
-    controller.Move = MakeHint(world, hints, "Move", {0.5f, 0}, {0, 300}, {720, 100}, "drag to move");
-    controller.Ability =
-        MakeHint(world, hints, "Ability", {1, 0}, {-380, 520}, {620, 100}, "coins charge your ability");
+    // The move hint is put above the joystick when the run starts; this place, under the character
+    // and over the ability's hint, is for touch steering.
+    controller.Move = MakeHint(world, hints, "Move", {0.5f, 0}, {0, 410}, {720, 100}, "drag to move");
+    // Beside the ability button, towards the middle: the right edge is where zombies walk in.
+    controller.Ability = MakeHint(world, hints, "Ability", {1, 0}, {-740, 280}, {700, 140}, "");
 }
 
 void BuildDeathFeedback(World& world, SceneObject& canvas, SceneObject& player, PlayerMovementNew& p) {
@@ -262,15 +298,27 @@ void BuildDeathFeedback(World& world, SceneObject& canvas, SceneObject& player, 
     white.RaycastTarget = false;
     // On the panel's top-right corner, clear of the centred lines however long they grow.
     SceneObject& newBest = Widget(world, *p.DeathStats, "New Best", {1, 1}, {-120, -4}, {220, 64});
-    AddImage(newBest, "button_normal", true).RaycastTarget = false;
+    Image& plate = AddImage(newBest, "button_normal", true);
+    plate.RaycastTarget = false;
     SceneObject& line = FullWidget(world, newBest, "Text");
-    AddText(line, "<b>New best!</b>", 36, Palette::Ink);
+    Text& best = AddText(line, "<b>New best!</b>", 36, Palette::Ink);
+
+    // Its top-left corner, across from "New best!": the second death's red brackets hold the
+    // first life's time and coins.
+    SceneObject& note = Widget(world, *p.DeathStats, "First Life Note", {0, 1}, {170, -4}, {300, 56});
+    AddImage(note, "panel", true, Palette::Shade).RaycastTarget = false;
+    SceneObject& noteLine = FullWidget(world, note, "Text");
+    AddText(noteLine, FirstLifeNoteText(), 28, Palette::Cream);
 
     DeathFeedback& feedback = world.Create("Death Feedback").Add<DeathFeedback>();
     feedback.Run = Ref<PlayerMovementNew>(p);
     feedback.Flash = Ref<Image>(white);
     feedback.Impact = Ref<SpriteRenderer>(burst);
     feedback.NewBest = Ref<SceneObject>(newBest);
+    feedback.NewBestPlate = Ref<Image>(plate);
+    feedback.NewBestText = Ref<Text>(best);
+    feedback.NewBestSound = AudioLibrary::Find("new_best");
+    feedback.FirstLifeNote = Ref<SceneObject>(note);
     feedback.DeathSound = AudioLibrary::Find("death");
 }
 
@@ -317,6 +365,7 @@ void BuildRunScene(World& world, const ContentLibrary& content) {
     canvas.Add<Canvas>();
     BuildDusk(world, view, *p);
     BuildHud(world, canvas, *p);
+    BuildCoinMarkers(world, canvas, *p);
     BuildFirstRunHints(world, canvas, *p);
     BuildDeathScreen(world, canvas, *p);
     BuildDeathFeedback(world, canvas, player, *p);

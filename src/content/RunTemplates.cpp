@@ -31,15 +31,12 @@ SpriteRenderer& AddSprite(SceneObject& o, std::string_view sprite, int order, Co
     return r;
 }
 
-// The sprite follows the dusk when it has relit copies.
+// The sprite follows the dusk when it has relit copies. Its fading copy shares its order, drawn
+// just after it, so that overlapping things keep their layering as the light changes.
 SpriteRenderer& AddLitSprite(SceneObject& o, const std::string& sprite, int order) {
     SpriteRenderer& r = AddSprite(o, sprite, order);
     std::vector<const Sprite*> lights = DuskLights(sprite);
-    if (!lights.empty()) {
-        DuskSprite& lit = o.Add<DuskSprite>();
-        lit.OwnSprite = Ref<SpriteRenderer>(r);
-        lit.Lights = std::move(lights);
-    }
+    if (!lights.empty()) AddDuskLights(o, r, std::move(lights), order);
     return r;
 }
 
@@ -67,6 +64,9 @@ std::unique_ptr<Template> MakePickupText() {
     constexpr float Outline = 6;
     RectTransform& rect = root.Add<RectTransform>();
     rect.SizeDelta = {300, 130};
+    // Placed at the canvas' middle, where the character stands: the pivot below the label puts it
+    // just above the character's head, so it rises clear of the character rather than over it.
+    rect.Pivot = {0.5f, -0.45f};
     Text& text = AddText(root, "+1", FontSize, Palette::Gold);
     CoinPickupText& pickup = root.Add<CoinPickupText>();
     pickup.OwnTrans = Ref<RectTransform>(rect);
@@ -87,6 +87,7 @@ std::unique_ptr<Template> MakePickupText() {
     faceRect.AnchorMin = {0, 0};
     faceRect.AnchorMax = {1, 1};
     faceRect.SizeDelta = {0, 0};
+    faceRect.SetAnchoredPosition({0, 0});
     pickup.Face = Ref<Text>(AddText(face, "+1", FontSize, Palette::Gold));
     return t;
 }
@@ -94,8 +95,8 @@ std::unique_ptr<Template> MakePickupText() {
 std::unique_ptr<Template> MakeCoin(const Template& pickupText) {
     auto t = std::make_unique<Template>("Coin");
     SceneObject& root = t->Root();
-    // The plain coin is bronze; silver and gold tints replace it as the run goes on.
-    SpriteRenderer& sprite = AddSprite(root, "coin", DrawOrder::Coin, {0.93f, 0.62f, 0.36f, 1});
+    // The plain coin is bronze; the silver and gold looks replace it as the run goes on.
+    SpriteRenderer& sprite = AddSprite(root, "coin", DrawOrder::Coin);
     SceneObject& gleam = t->Create("Gleam");
     AddSprite(gleam, "coin_gleam", DrawOrder::Gleam);
     gleam.SetActive(false);
@@ -218,6 +219,18 @@ std::vector<const Sprite*> DuskLights(const std::string& daylight) {
         lights.push_back(lit);
     }
     return lights;
+}
+
+DuskSprite& AddDuskLights(SceneObject& o, SpriteRenderer& lit, std::vector<const Sprite*> lights, int fadingOrder) {
+    SpriteRenderer& fading = o.Add<SpriteRenderer>();
+    fading.TiledSize = lit.TiledSize;
+    fading.Order = fadingOrder;
+    fading.SetEnabled(false);
+    DuskSprite& light = o.Add<DuskSprite>();
+    light.OwnSprite = Ref<SpriteRenderer>(lit);
+    light.Fading = Ref<SpriteRenderer>(fading);
+    light.Lights = std::move(lights);
+    return light;
 }
 
 RunTemplates BuildRunTemplates() {

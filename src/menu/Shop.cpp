@@ -6,9 +6,11 @@
 
 #include "menu/MainMenu.h"
 #include "platform/trace/Trace.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Scrollbar.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiBuild.h"
 #include "profile/GPGSIds.h"
 #include "profile/SaveAndLoad.h"
 #include "run/AbilityKinds.h"
@@ -18,6 +20,9 @@ namespace {
 
 constexpr Color Green{0, 1, 0, 1};
 constexpr Color Black{0, 0, 0, 1};
+// A price out of reach: a tap on it still does nothing at all, so it looks like it would not.
+constexpr Color DearPrice{0.6f, 0.58f, 0.62f, 1};
+constexpr float DearCoinAlpha = 0.35f;
 constexpr std::array<int, SaveAndLoad::AbilityCount> AbilityPrices{300, 300, 400, 200, 500};
 constexpr std::array<int, SaveAndLoad::UpgradeCount> UpgradePrices{50,  75,  150, 300, 225, 250, 200, 300,
                                                                    400, 200, 150, 200, 500, 375, 400};
@@ -47,6 +52,14 @@ void ShowUpgrades(Transform* widget, bool on) {
 
 void UpdateBalance() { SaveAndLoad::SaL->RefreshMoneyText(); }
 
+void ShowPrice(Transform* widget, bool affordable) {
+    Transform* price = widget ? widget->Find("Locked/Price") : nullptr;
+    Transform* coin = widget ? widget->Find("Locked/Coin") : nullptr;
+    if (Text* text = price ? price->Object().Get<Text>() : nullptr)
+        text->SetColour(affordable ? Palette::Gold : DearPrice);
+    if (Image* image = coin ? coin->Object().Get<Image>() : nullptr) image->Colour.a = affordable ? 1 : DearCoinAlpha;
+}
+
 void SetActive(const Ref<SceneObject>& o, bool on) {
     if (o) o->SetActive(on);
 }
@@ -60,6 +73,22 @@ int Shop::ZombieSkinPrice(int index) { return index <= 2 ? 50 : index <= 8 ? 100
 int Shop::AbilityPrice(int index) { return AbilityPrices.at(static_cast<std::size_t>(index)); }
 
 int Shop::UpgradePrice(int slot) { return UpgradePrices.at(static_cast<std::size_t>(slot)); }
+
+void Shop::FrameUpdate() {
+    if (SaveAndLoad::SaL->Money != pricedFor_) ShowPrices();
+}
+
+void Shop::ShowPrices() {
+    const int64_t money = SaveAndLoad::SaL->Money;
+    auto show = [money](const std::vector<Ref<Transform>>& widgets, int (*price)(int)) {
+        for (int i = 0; i < static_cast<int>(widgets.size()); ++i) ShowPrice(Widget(widgets, i), money >= price(i));
+    };
+    show(Skins, &SkinPrice);
+    show(ZombieSkins, &ZombieSkinPrice);
+    show(Abilities, &AbilityPrice);
+    show(AbilityUpgrades, &UpgradePrice);
+    pricedFor_ = money;
+}
 
 void Shop::BeforeFirstFrame() {
     SaveAndLoad& p = *SaveAndLoad::SaL;

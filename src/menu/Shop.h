@@ -1,6 +1,7 @@
 // The shop: skins, zombie skins, abilities and upgrades bought with the balance, and equipped.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/scene/Ref.h"
@@ -31,6 +32,8 @@ public:
     static int UpgradePrice(int slot);
 
     void BeforeFirstFrame() override;
+    // The price tags follow the balance, whatever changed it.
+    void FrameUpdate() override;
 
     void BuySkin(int Num);
     void BuyZombieSkin(int Num);
@@ -45,8 +48,12 @@ private:
     // Takes the price if the item is not owned yet; false when it cannot be afforded.
     bool Pay(std::vector<bool>& owned, int index, int price, const Ref<Transform>& widget, const char* kind);
     void OpenList(const Ref<SceneObject>& list, bool withSlider);
+    // Tags the balance cannot meet look dear: greyed, their coin dimmed.
+    void ShowPrices();
 
     bool ShouldSave = false;
+    // The balance the tags were last shown for; none yet.
+    int64_t pricedFor_ = -1;
 };
 
 }  // namespace hd

@@ -12,6 +12,26 @@
 #include "run/PlayerMovementNew.h"
 
 namespace hd {
+namespace {
+
+std::vector<Coin*>& Coins() {
+    static std::vector<Coin*> coins;
+    return coins;
+}
+
+}  // namespace
+
+const std::vector<Coin*>& Coin::Live() {
+    return Coins();
+}
+
+void Coin::Attached() {
+    Coins().push_back(this);
+}
+
+void Coin::Detached() {
+    std::erase(Coins(), this);
+}
 
 void Coin::BeforeFirstFrame() {
     PlayerMovementNew& run = *PlayerMovementNew::PlayerVar;

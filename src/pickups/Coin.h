@@ -1,6 +1,8 @@
 // A coin on the field: valued by run time, collected by walking over it, pulled by the Magnet.
 #pragma once
 
+#include <vector>
+
 #include "platform/scene/Ref.h"
 
 namespace hd {
@@ -14,16 +16,22 @@ public:
     Ref<Transform> GleamTrans;
     Ref<SpriteRenderer> OwnSprite;
     int32_t Value = 1;
-    Color Silver{0.82f, 0.86f, 0.93f, 1};
-    Color Gold{1.0f, 0.82f, 0.25f, 1};
+    // The looks below carry their metals' colours; a tint darker than white would dull their shine.
+    Color Silver{1, 1, 1, 1};
+    Color Gold{1, 1, 1, 1};
     TemplateRef CoinText = nullptr;
     Ref<SceneObject> GleamObject;
-    // The marks that tell the values apart at a glance, with the tints: a diamond and a star.
+    // The metals and marks that tell the values apart at a glance: a diamond and a star.
     const Sprite* SilverLook = nullptr;
     const Sprite* GoldLook = nullptr;
 
+    // The coins on the field now, in the order they came.
+    static const std::vector<Coin*>& Live();
+
     void BeforeFirstFrame() override;
     void FrameUpdate() override;
+    void Attached() override;
+    void Detached() override;
 
 private:
     void Collect();

@@ -26,7 +26,7 @@ void TraceUse(int kind, const char* phase) {
 
 void PlayerMovementNew::AbilityStep() {
     if (AbilityNum < 0 || AbilityNum >= AbilityKind::Count) return;
-    if (TouchingAbility && AbilityPower > 0.0001f) {
+    if (TouchingAbility && AbilityPower > EmptyCharge) {
         if (!UsingAbility) StartUse();
         AbilityPower += Clock::FrameTime() * -DrainPerSecond[AbilityNum] * AbilityUseModifier;
         CloneEffect();
@@ -83,7 +83,8 @@ void PlayerMovementNew::CloneEffect() {
 
 void PlayerMovementNew::EndUse() {
     UsingAbility = false;
-    if (AbilityPower <= 0.0001f && AllOrNothingCheck) SaveAndLoad::UnlockAchievement(GPGSIds::achievement_all_or_nothing);
+    if (AbilityPower <= EmptyCharge && AllOrNothingCheck)
+        SaveAndLoad::UnlockAchievement(GPGSIds::achievement_all_or_nothing);
     AllOrNothingCheck = false;
     TraceUse(AbilityNum, "end");
     switch (AbilityNum) {

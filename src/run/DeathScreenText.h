@@ -9,5 +9,7 @@ std::string FirstDeathSurvivalText(float survived, float best);
 std::string FirstDeathCoinText(int coins, int total);
 std::string SecondDeathSurvivalText(float firstLife, float survived, float best);
 std::string SecondDeathCoinText(int firstLifeCoins, int coins, int total);
+// Beside the second death's lines: what their red parentheses hold.
+std::string FirstLifeNoteText();
 
 }  // namespace hd

@@ -1,5 +1,6 @@
 // The light follows the run's clock, so a revived life keeps the light it died in. The work is
-// done at the four steps only: the sprites on the field cost nothing in the frames between.
+// done at the four steps and in the second of fading after each: the sprites on the field cost
+// nothing in the frames between.
 #include "run/DuskTint.h"
 
 #include <algorithm>
@@ -29,15 +30,26 @@ void DuskTint::Created() {
 }
 
 void DuskTint::FrameUpdate() {
+    // A fade goes on to its end over a pause or a death.
+    if (fadeStart_ >= 0) Fade();
     if (!Run || !Run->Running() || Steps < 2) return;
     int step = Step(Run->SurvivalTime(), Steps);
-    if (step != shown_) Show(step);
+    if (step != shown_) FadeTo(step);
 }
 
-void DuskTint::Show(int step) {
+void DuskTint::FadeTo(int step) {
     shown_ = step;
+    fadeStart_ = static_cast<float>(Clock::Now());
     for (const Ref<DuskSprite>& sprite : field_) {
-        if (DuskSprite* s = sprite.Get()) s->Show(step);
+        if (DuskSprite* s = sprite.Get()) s->FadeTo(step);
+    }
+}
+
+void DuskTint::Fade() {
+    float left = 1 - (static_cast<float>(Clock::Now()) - fadeStart_) / FadeSeconds;
+    if (left <= 0) fadeStart_ = -1;
+    for (const Ref<DuskSprite>& sprite : field_) {
+        if (DuskSprite* s = sprite.Get()) s->SetFade(left);
     }
 }
 

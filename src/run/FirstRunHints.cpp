@@ -1,5 +1,6 @@
 // The hints read the profile once, at the start of the run: a best time means the player has
-// been here before, so no profile field of its own is needed.
+// been here before, so no profile field of its own is needed. Their time counts only while they
+// can be seen.
 #include "run/FirstRunHints.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@ namespace {
 constexpr float AboveJoystick = 250;
 
 void Hide(FirstRunHints::Hint& hint) {
+    hint.Done = true;
     if (hint.Object) hint.Object->SetActive(false);
 }
 
@@ -31,10 +33,15 @@ void FirstRunHints::BeforeFirstFrame() {
         SetEnabled(false);
         return;
     }
-    shownAt_ = static_cast<float>(Clock::Now());
-    if (Move.Label) Move.Label->SetText(profile.UsingJoystick ? "drag to move" : "touch where you want to go");
+    bool joystick = profile.UsingJoystick;
+    if (Move.Label) Move.Label->SetText(joystick ? "drag to move" : "touch where you want to go");
+    // With the joystick the button takes the ability; without, any second finger does.
+    if (Ability.Label) {
+        Ability.Label->SetText(joystick ? "coins charge your ability:\nhold the button to use it"
+                                        : "coins charge your ability:\na second finger uses it");
+    }
     // Without the joystick the hint keeps the anchored place it was built with, low in the middle.
-    if (profile.UsingJoystick && Run->Joystick && Move.Object) {
+    if (joystick && Run->Joystick && Move.Object) {
         Vec3 base = Run->Joystick->Trans().Position();
         Move.Object->Trans().SetPosition({base.x, base.y + AboveJoystick, base.z});
     }
@@ -42,16 +49,21 @@ void FirstRunHints::BeforeFirstFrame() {
 
 void FirstRunHints::FrameUpdate() {
     if (!Run) return;
-    Step(Move, Run->Walking, MoveSeconds);
-    Step(Ability, Run->UsingAbility, AbilitySeconds);
+    bool covered = Run->DeathButtons && Run->DeathButtons->ActiveInHierarchy();
+    Step(Move, Run->Walking, MoveSeconds, covered);
+    Step(Ability, Run->UsingAbility, AbilitySeconds, covered);
 }
 
-void FirstRunHints::Step(Hint& hint, bool used, float showFor) {
-    if (!hint.Object || !hint.Object->ActiveSelf()) return;
-    float now = static_cast<float>(Clock::Now());
-    if (hint.FadeStart < 0 && (used || now - shownAt_ >= showFor)) hint.FadeStart = now;
-    if (hint.FadeStart < 0) return;
-    float left = 1 - (now - hint.FadeStart) / FadeSeconds;
+void FirstRunHints::Step(Hint& hint, bool used, float showFor, bool covered) {
+    if (!hint.Object || hint.Done) return;
+    hint.Object->SetActive(!covered);
+    if (covered) return;
+    float dt = Clock::FrameTime();
+    hint.Shown += dt;
+    if (hint.Fading < 0 && (used || hint.Shown >= showFor)) hint.Fading = 0;
+    if (hint.Fading < 0) return;
+    hint.Fading += dt;
+    float left = 1 - hint.Fading / FadeSeconds;
     if (left <= 0) {
         Hide(hint);
         return;

@@ -1,5 +1,6 @@
-// A profile's first run (no best time yet) points at the two controls: how to move, and what
-// charges the ability. Each hint fades after its control's first use or a few seconds.
+// A profile's first run (no best time yet) points at the two controls: how to move, and how the
+// ability is charged and used in the steering mode in force. Each hint fades after its control's
+// first use or a few seconds shown; both hide while the pause or death panel is up.
 #pragma once
 
 #include "platform/scene/Ref.h"
@@ -20,8 +21,10 @@ public:
         Ref<SceneObject> Object;
         Ref<Image> Back;
         Ref<Text> Label;
-        // Game-clock second its fade began; negative while it is fully shown.
-        float FadeStart = -1;
+        // Seconds shown so far, and into its fade (negative until the fade begins).
+        float Shown = 0;
+        float Fading = -1;
+        bool Done = false;
     };
 
     Ref<PlayerMovementNew> Run;
@@ -32,9 +35,7 @@ public:
     void FrameUpdate() override;
 
 private:
-    void Step(Hint& hint, bool used, float showFor);
-
-    float shownAt_ = 0;
+    void Step(Hint& hint, bool used, float showFor, bool covered);
 };
 
 }  // namespace hd

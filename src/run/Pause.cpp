@@ -133,6 +133,9 @@ Sequence PlayerMovementNew::DespawnDeathButtons(bool AndPause) {
         SetInteractable({ResumeButton}, false);
     } else {
         SetActive(DeathStats, false);
+        // The run is live again from this frame: its dim and greyed buttons go at once, while the
+        // panel stays active for its second, so the back key still waits.
+        if (DeathButtonsTrans) DeathButtonsTrans->SetLocalPosition(OffScreen);
     }
     co_await WaitSeconds{1};
     // A death within the second would otherwise have its own screen taken down here.

@@ -41,6 +41,8 @@ public:
     static constexpr float DespawnRange = 11;
     // A touch this far beyond its own radius from the ability button still presses it.
     static constexpr float AbilityButtonReach = 110;
+    // A charge at or below this is spent: the button asks in vain.
+    static constexpr float EmptyCharge = 0.0001f;
 
     static Ref<PlayerMovementNew> PlayerVar;
 

@@ -18,7 +18,7 @@ const PickupRiseMs = 250;
 
 // The desktop's phone scenes (tools/shots/), each with its extra query options; their pictures go to
 // docs/browser-phone-NAME.png. The page is left running at the end: a quit would leave it.
-const scenes = { "first-run": "", death: "", "shop-more": "", dusk: "&autoplay=1" };
+const scenes = { "first-run": "", death: "", revive: "", "shop-more": "", dusk: "&autoplay=1" };
 
 function sceneScript(name) {
   return fs.readFileSync(path.join(root, "tools/shots", `${name}.txt`), "utf8")
@@ -53,7 +53,7 @@ async function shoot(base, name, extra) {
   }
 }
 
-// A coin picked up: the outlined "+1" over the character. The page's run does not play out as the
+// A coin picked up: the outlined "+1" above the character. The page's run does not play out as the
 // desktop's (another libm), so instead of a time the shot waits for the text to be on the screen.
 async function shootPickup(base) {
   const browser = await launchBrowser();

@@ -25,7 +25,8 @@ if(HD_SERVER)
     ${CMAKE_CURRENT_LIST_DIR}/HttpsPlayTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/platform/services/HttpServicesTest.cpp)
   target_link_libraries(server_game_tests PRIVATE game services_test_support GTest::gtest_main nlohmann_json::nlohmann_json)
-  target_include_directories(server_game_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+  # The tests' own helpers: the walk of the screen's touch targets.
+  target_include_directories(server_game_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(server_game_tests PRIVATE HD_GAME_BINARY="$<TARGET_FILE:harrowdusk>"
                              HD_DEPLOY_DIR="${PROJECT_SOURCE_DIR}/deploy")
   add_dependencies(server_game_tests harrowdusk)

@@ -19,7 +19,9 @@ constexpr Color BackdropColour{0.04f, 0.045f, 0.06f, 1};
 constexpr Color PanelColour{0.07f, 0.08f, 0.1f, 1};
 constexpr std::size_t LinkCodeDigits = 6;
 constexpr int KeypadColumns = 3;
-constexpr float KeyStepX = 180, KeyStepY = 105;
+constexpr float KeyStepX = 180, KeyStepY = 125;
+// Below the panel's last row, and under the keypad's.
+constexpr float ButtonRowY = -420;
 
 const char* TitleOf(Screen screen) {
     switch (screen) {
@@ -108,12 +110,14 @@ void ServicesOverlay::Build(Screen screen) {
     } else {
         BuildLeaderboard(panel);
     }
-    AddButton(world_, root, "Close", "Close", {0.5f, 0.5f}, {0, -380}, {360, 110}, [this] { Close(); });
+    AddButton(world_, root, "Close", "Close", {0.5f, 0.5f}, {0, ButtonRowY}, {360, LeastTouchHeight},
+              [this] { Close(); });
     if (services_.CanLink() && screen != Screen::Devices) {
-        AddButton(world_, root, "Devices", "Devices", {0.5f, 0.5f}, {-420, -380}, {360, 110}, [this] {
-            entered_.clear();
-            next_ = Screen::Devices;
-        });
+        AddButton(world_, root, "Devices", "Devices", {0.5f, 0.5f}, {-420, ButtonRowY}, {360, LeastTouchHeight},
+                  [this] {
+                      entered_.clear();
+                      next_ = Screen::Devices;
+                  });
     }
     world_.FlushCreated();
 }
@@ -138,7 +142,7 @@ void ServicesOverlay::BuildDevices(SceneObject& panel) {
         SceneObject& shown = Widget(world_, panel, "Code", {0.5f, 1}, {0, -160}, {1080, 90});
         AddText(shown, "On your other device, enter <b>" + code + "</b> within five minutes.", 40, Palette::Gold);
     } else if (builtSignedIn_) {
-        AddButton(world_, panel, "Show Code", "Show Code", {0.5f, 1}, {0, -160}, {480, 100},
+        AddButton(world_, panel, "Show Code", "Show Code", {0.5f, 1}, {0, -160}, {480, LeastTouchHeight},
                   [this] { services_.RequestLinkCode(); });
     }
     std::string digits = entered_ + std::string(LinkCodeDigits - entered_.size(), '_');
@@ -151,7 +155,7 @@ void ServicesOverlay::BuildDevices(SceneObject& panel) {
         float x = (static_cast<float>(i % KeypadColumns) - 1) * KeyStepX - 200;
         float y = -370 - static_cast<float>(i / KeypadColumns) * KeyStepY;
         std::string name = key == "Link" ? key : "Key " + key;
-        AddButton(world_, panel, name, key, {0.5f, 1}, {x, y}, {160, 90}, [this, key] { PressKey(key); });
+        AddButton(world_, panel, name, key, {0.5f, 1}, {x, y}, {160, LeastTouchHeight}, [this, key] { PressKey(key); });
     }
     SceneObject& result = Widget(world_, panel, "Link Result", {0.5f, 1}, {330, -500}, {460, 200});
     AddText(result, LinkMessage(services_.LastLink()), 36, Palette::Cream);

@@ -40,7 +40,7 @@ void Image::Paint(Painter& painter, Rect rect) const {
         painter.DrawSliced(*sprite, rect, colour);
     } else {
         Vec2 size{rect.w, rect.h};
-        painter.DrawSprite(*sprite, rect.Center(), PreserveAspect ? Fitted(*sprite, size) : size, 0, colour);
+        painter.DrawSprite(*sprite, rect.Center(), PreserveAspect ? Fitted(*sprite, size) : size, Rotation, colour);
     }
 }
 

@@ -16,6 +16,8 @@ public:
     Color Colour{1, 1, 1, 1};
     bool Sliced = false;
     bool PreserveAspect = false;  // fit the sprite's proportions inside the rectangle, centred
+    // Degrees anticlockwise about the rectangle's centre; a sliced image is never turned.
+    float Rotation = 0;
 
     void Paint(Painter& painter, Rect rect) const override;
 

@@ -1,5 +1,6 @@
 // Dragging keeps the spot of the handle that was grabbed under the finger; a press on the
-// track first centres the handle on the finger.
+// track first centres the handle on the finger. A bar may be taller than its track, for a thumb:
+// a press above or below the handle grabs it as a press on it does.
 #include "platform/ui/Scrollbar.h"
 
 #include <algorithm>
@@ -45,7 +46,8 @@ void Scrollbar::LayOutHandle() const {
 void Scrollbar::PressBegan(Vec2 at) {
     RectTransform* handle = Handle.Get();
     Rect handleRect = handle ? handle->WorldRect() : Rect{};
-    grab_ = handle && handleRect.Contains(at) ? at.x - handleRect.Center().x : 0;
+    bool onHandle = handle && at.x >= handleRect.x && at.x <= handleRect.x + handleRect.w;
+    grab_ = onHandle ? at.x - handleRect.Center().x : 0;
     DragTo(at);
 }
 

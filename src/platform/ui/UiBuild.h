@@ -26,6 +26,10 @@ Text& AddText(SceneObject& o, std::string value, float size, Color colour = {1, 
 Button& AddButton(World& world, SceneObject& parent, std::string name, std::string label, Vec2 anchor, Vec2 pos,
                   Vec2 size, std::function<void()> onClick);
 
+// The least height of anything a finger presses, in canvas units: 7 mm on a 6.1-inch 19.5:9
+// phone, whose 1080 units of height are 64.6 mm, is 117; rounded up.
+inline constexpr float LeastTouchHeight = 120;
+
 namespace Palette {
 inline constexpr Color Ink{0.08f, 0.09f, 0.08f, 1};
 inline constexpr Color Cream{0.98f, 0.95f, 0.86f, 1};

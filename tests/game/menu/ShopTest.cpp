@@ -4,9 +4,13 @@
 
 #include "game/menu/MenuTestKit.h"
 #include "menu/Shop.h"
+#include "platform/render/ScreenShape.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/DragScroll.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Scrollbar.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiBuild.h"
 #include "platform/ui/UiSystem.h"
 #include "profile/SaveAndLoad.h"
 
@@ -49,6 +53,14 @@ protected:
         return text.Value();
     }
     std::vector<std::string> Achievements() { return t.Names("achievement", "id"); }
+    // A price tag in the balance's gold with its coin whole, or one greyed with its coin dimmed.
+    bool LooksAffordable(const std::string& path) {
+        const Text& price = *Item(path).Child("Locked/Price")->Get<Text>();
+        const Image& coin = *Item(path).Child("Locked/Coin")->Get<Image>();
+        bool gold = price.Colour == Palette::Gold, whole = coin.Colour.a == 1;
+        EXPECT_EQ(gold, whole) << path << ": the tag's two parts disagree";
+        return gold && whole;
+    }
 
     TestWorld t;
 };
@@ -100,6 +112,7 @@ TEST_P(ShopPriceTest, ExactlyThePriceBuysAndOneCoinShortChangesNothing) {
     }
     const std::string item = ItemPath(c);
     EXPECT_EQ(Item(item).Child("Locked/Price")->Get<Text>()->Value(), std::to_string(c.price)) << "the price tag";
+    EXPECT_EQ(LooksAffordable(item), c.affordable) << "the tag says whether the balance meets it";
     PlayerSave before = P().RecordFromProfile();
     t.Press(item);
     if (c.affordable) {
@@ -114,6 +127,20 @@ TEST_P(ShopPriceTest, ExactlyThePriceBuysAndOneCoinShortChangesNothing) {
         EXPECT_TRUE(AudioDevice::Current().Log().empty()) << "no sound at all";
         EXPECT_EQ(t.Count("purchase") + t.Count("equip"), 0u);
     }
+}
+
+// The tags follow the balance as it changes: a purchase that spends it greys what it can no
+// longer meet, at once.
+TEST_F(ShopTest, PriceTagsFollowTheBalance) {
+    P().Money = 120;
+    Open("Skins");
+    EXPECT_TRUE(LooksAffordable(Skins + "1")) << "50";
+    EXPECT_TRUE(LooksAffordable(Skins + "3")) << "100";
+    EXPECT_FALSE(LooksAffordable(Skins + "9")) << "250";
+    t.Press(Skins + "1");
+    ASSERT_EQ(P().Money, 70);
+    EXPECT_TRUE(LooksAffordable(Skins + "2")) << "50";
+    EXPECT_FALSE(LooksAffordable(Skins + "3")) << "100";
 }
 
 // All 56 prices, tier by tier, so that every tier's first and last item is a case of its own.
@@ -378,6 +405,41 @@ TEST_P(ShopLeaveTest, SavesOnlyAfterAChangeAndOnlyOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Changes, ShopLeaveTest,
                          ::testing::Values(LeaveCase{false, 100, 0, 0}, LeaveCase{true, 99, 0, 0}, LeaveCase{true, 100, 1, 1}));
+
+// At every shape the abilities' grid stands in the middle of the screen, and the skins' scrollbar
+// right under its cards.
+class ShopLayoutTest : public ::testing::TestWithParam<Vec2> {
+protected:
+    void SetUp() override {
+        ScreenShape::SetCurrent(ScreenShape::ForOutput(GetParam().x, GetParam().y));
+        Canvas::FitAll();
+        t.StartMenu();
+        t.Press("Canvas/Main/Shop");
+    }
+    void TearDown() override { ScreenShape::SetCurrent(ScreenShape::ForOutput(1920, 1080)); }
+    Rect RectOf(const std::string& path) { return t.world.Find(path)->Get<RectTransform>()->WorldRect(); }
+
+    TestWorld t;
+};
+
+TEST_P(ShopLayoutTest, TheAbilitiesAreCentredAndTheSkinsScrollbarSitsUnderItsCards) {
+    float middle = ScreenShape::Current().Size.x / 2;
+    t.Press("Canvas/Shop/ShopButtons/Abilities");
+    float left = RectOf(Abilities + "0").x, right = RectOf(Abilities + "4").x + RectOf(Abilities + "4").w;
+    EXPECT_NEAR((left + right) / 2, middle, 10) << "the abilities";
+    Rect upgrades = RectOf(Abilities + "0/Upgrades");
+    EXPECT_NEAR(upgrades.Center().x, middle, 10) << "their upgrades";
+    t.Press("Canvas/Shop/Back");
+    t.Press("Canvas/Shop/ShopButtons/Skins");
+    Rect cards = RectOf("Canvas/Shop/ShopSkins"), bar = RectOf("Canvas/Shop/ShopSlider/Track");
+    float gap = cards.y - (bar.y + bar.h);
+    EXPECT_GT(gap, 0) << "under the cards";
+    EXPECT_LT(gap, 150) << "and close to them";
+    EXPECT_NEAR(bar.Center().x, cards.Center().x, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ShopLayoutTest,
+                         ::testing::Values(Vec2{2048, 1536}, Vec2{1920, 1080}, Vec2{2532, 1170}, Vec2{2520, 1080}));
 
 }  // namespace
 }  // namespace hd

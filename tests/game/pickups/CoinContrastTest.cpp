@@ -1,7 +1,7 @@
 // Coins stand out from the ground: in a phone-shaped window, a coin of each value is set over
-// grass and over every decoration, the frame is read back before and after, and the coin's rim
-// and its face are each compared with the ground around it by the WCAG contrast ratio of their
-// luminances.
+// grass and over every decoration in every light of the dusk, the frame is read back before and
+// after, and the coin's brightest tenth (its lit metal) and its rim are each compared with the
+// ground around it by the WCAG contrast ratio of their luminances.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "content/ContentLibrary.h"
-#include "game/run/QuietRun.h"
 #include "enemies/Zombie.h"
+#include "game/run/QuietRun.h"
 #include "pickups/Coin.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/RenderDevice.h"
+#include "run/DuskTint.h"
 #include "run/PlayerMovementNew.h"
 #include "support/TestWorld.h"
 
@@ -32,9 +33,10 @@ constexpr int ChangedBy = 12;
 constexpr int GroundBand = 6;
 constexpr double LeastContrast = 3;
 constexpr float DecorationOffset = 0.15f;
-// The face is the coin's middle, inside this share of its radius (the face proper reaches 0.75,
-// its embossed ring 0.64): the rim and the bevel's edge stay out of it.
-constexpr double FaceShare = 0.6;
+// The coin's brightest tenth, its lit metal and glint, whatever part of the coin it lies on.
+constexpr double BrightestShare = 0.9;
+// Run seconds at which each value first appears (index: the value).
+constexpr float SecondsFor[] = {0, 0, 60, 120};
 
 double Linear(uint8_t v) {
     double c = v / 255.0;
@@ -52,9 +54,9 @@ double Percentile(std::vector<double> v, double share) {
 }
 
 struct Measured {
-    // Contrast ratios against the ground around the coin; Brightest is the coin's brightest tenth
-    // (its glint and lit parts), whatever part of the coin it lies on.
-    double Rim = 0, Face = 0, Brightest = 0, RimWorst = 0;
+    // Contrast ratios against the ground's middle luminance around the coin, and the rim's
+    // against the ground's darkest tenth.
+    double Rim = 0, Brightest = 0, RimWorst = 0;
     int Pixels = 0;
 };
 
@@ -65,8 +67,9 @@ protected:
         ASSERT_FALSE(t.game->PixelsFailed()) << SDL_GetError();
         t.StartMenu();
         run = &t.StartRun();
-        // The clock's digits would change between the two frames compared.
+        // The clock's digits and the hints' fading would change between the two frames compared.
         t.world.Find("Canvas/Survive Time")->SetActive(false);
+        t.world.Find("Canvas/FirstRunHints")->SetActive(false);
         QuietenField(t, *run);
         t.Frames(1);
     }
@@ -83,16 +86,25 @@ protected:
         return pixels;
     }
 
-    // A coin worth `value` at `at`, measured against the frame without it.
+    // The field in the light of `step`, as the run's clock brings it: a second into the step, and
+    // held there (the run paused in place) once the light has faded in.
+    void HoldLight(int step) {
+        run->Paused = false;
+        run->StartTime =
+            static_cast<float>(Clock::Now()) - DuskTint::DuskSeconds * static_cast<float>(step) / LastStep - 1;
+        t.RunFor(DuskTint::FadeSeconds + 0.1);
+        ASSERT_EQ(DuskTint::Current->Shown(), step);
+        run->Paused = true;
+    }
+
+    // A coin worth `value` at `at`, measured against the frame without it, in the light held.
     Measured Measure(Vec2 at, int value) {
         PlayerMovementNew& field = *run;
-        // A coin's value comes from the run's time when it first updates; the light is that
-        // time's too, as it is when such a coin appears.
-        constexpr float SecondsFor[] = {0, 0, 60, 120};
-        float start = field.StartTime;
-        field.StartTime = static_cast<float>(Clock::Now()) - SecondsFor[value];
         t.Frames(1);
         std::vector<uint8_t> before = Grab();
+        // A coin takes its value from the run's time at its first update.
+        float start = field.StartTime;
+        field.StartTime = static_cast<float>(Clock::Now()) - SecondsFor[value];
         SceneObject& coin = t.world.Clone(*field.CoinObject, {at.x, at.y, 0}, 0);
         t.Frames(1);
         EXPECT_EQ(coin.Get<Coin>()->Value, value);
@@ -123,20 +135,9 @@ protected:
                 if (!inBox && !isCoin[i]) groundLum.push_back(Luminance(&before[i * 4]));
             }
         }
-        // The face's pixels: those of the coin within the face's share of its radius.
-        double cx = (x0 + x1) / 2.0, cy = (y0 + y1) / 2.0, faceReach = FaceShare * (x1 - x0 + 1) / 2.0;
-        std::vector<double> faceLum;
-        for (int y = y0; y <= y1; ++y) {
-            for (int x = x0; x <= x1; ++x) {
-                std::size_t i = static_cast<std::size_t>(y * Width + x);
-                if (isCoin[i] && std::hypot(x - cx, y - cy) <= faceReach) faceLum.push_back(Luminance(&after[i * 4]));
-            }
-        }
-        // The rim is the coin's darkest tenth and the face the face's middle luminance, each
-        // against the ground's middle luminance; the worst case sets the rim against the ground's
-        // darkest tenth.
+        // The rim is the coin's darkest tenth.
         double rim = Percentile(coinLum, 0.1), ground = Percentile(groundLum, 0.5);
-        return {Contrast(rim, ground), Contrast(Percentile(faceLum, 0.5), ground), Contrast(Percentile(coinLum, 0.9), ground),
+        return {Contrast(rim, ground), Contrast(Percentile(coinLum, BrightestShare), ground),
                 Contrast(rim, Percentile(groundLum, 0.1)), static_cast<int>(coinLum.size())};
     }
 
@@ -146,11 +147,15 @@ protected:
         return &phone;
     }
 
+    static constexpr int LastStep = 4;
+
     TestWorld t{1, TestWorld::Provider::Fake, Phone()};
     PlayerMovementNew* run = nullptr;
 };
 
-TEST_F(CoinContrastTest, EveryValueStandsOutFromGrassAndEveryDecoration) {
+// Every value in every light, though a coin appears only at or after its value's time: a revived
+// life keeps the light it died in, and a slow first life still sees its bronze coins at dusk.
+TEST_F(CoinContrastTest, EveryValueStandsOutFromGrassAndEveryDecorationInEveryLight) {
     const char* names[] = {"", "bronze", "silver", "gold"};
     // Spots on the open field, clear of the character and the ring under it.
     const Vec2 grass[] = {{2.5f, 1.5f}, {-3, -2}, {4, -3}};
@@ -165,32 +170,36 @@ TEST_F(CoinContrastTest, EveryValueStandsOutFromGrassAndEveryDecoration) {
         if (kind.Made->Root().Get<Collider>()) continue;  // obstacles are solid: coins sit on the ground
         grounds.push_back({kind.Kind, kind.Made.get(), {-2.5f, 2}});
     }
-    double least[4] = {1e9, 1e9, 1e9, 1e9}, leastFace[4] = {1e9, 1e9, 1e9, 1e9};
+    ASSERT_EQ(DuskTint::Current->Steps, LastStep + 1);
+    double leastBright[4] = {1e9, 1e9, 1e9, 1e9}, leastRim[4] = {1e9, 1e9, 1e9, 1e9};
     for (const Ground& g : grounds) {
         // Off the coin's centre, so that the decoration shows around the coin and not only under it.
         SceneObject* decoration =
             g.Decoration ? &t.world.Clone(*g.Decoration, {g.At.x - DecorationOffset, g.At.y, 0}, 0) : nullptr;
-        for (int value = 1; value <= 3; ++value) {
-            Measured m = Measure(g.At, value);
-            std::printf("coin contrast: %-7s on %-12s rim %.2f:1  face %.2f:1  brightest %.2f:1  "
-                        "rim on the darkest ground %.2f:1  (%d px)\n",
-                        names[value], g.Name.c_str(), m.Rim, m.Face, m.Brightest, m.RimWorst, m.Pixels);
-            EXPECT_GT(m.Pixels, 50) << names[value] << " on " << g.Name << " is hardly drawn";
-            EXPECT_GE(m.Rim, LeastContrast) << names[value] << " on " << g.Name;
-            // Bronze's dark face stands out by itself. Silver's and gold's faces are as bright as
-            // those metals go and still a mid tone against grass (about 2 to 3:1): their rims
-            // carry the contrast.
-            if (value == 1) {
-                EXPECT_GE(m.Face, LeastContrast) << "the face of " << names[value] << " on " << g.Name;
+        for (int step = 0; step <= LastStep; ++step) {
+            HoldLight(step);
+            for (int value = 1; value <= 3; ++value) {
+                Measured m = Measure(g.At, value);
+                std::printf(
+                    "coin contrast: %-6s on %-12s light %d  brightest %.2f:1  rim %.2f:1  "
+                    "rim on the darkest ground %.2f:1  (%d px)\n",
+                    names[value], g.Name.c_str(), step, m.Brightest, m.Rim, m.RimWorst, m.Pixels);
+                EXPECT_GT(m.Pixels, 50) << names[value] << " on " << g.Name << " is hardly drawn";
+                EXPECT_GE(m.Brightest, LeastContrast) << names[value] << " on " << g.Name << " in light " << step;
+                leastBright[value] = std::min(leastBright[value], m.Brightest);
+                // The dark rim holds the coin's edge against a light ground: in the light in which
+                // its value appears.
+                if (step == DuskTint::Step(SecondsFor[value], LastStep + 1)) {
+                    EXPECT_GE(m.Rim, LeastContrast) << "the rim of " << names[value] << " on " << g.Name;
+                    leastRim[value] = std::min(leastRim[value], m.Rim);
+                }
             }
-            least[value] = std::min(least[value], m.Rim);
-            leastFace[value] = std::min(leastFace[value], m.Face);
         }
         if (decoration) t.world.Destroy(*decoration);
     }
     for (int value = 1; value <= 3; ++value) {
-        std::printf("coin contrast: %s at least %.2f:1 (rim), %.2f:1 (face)\n", names[value], least[value],
-                    leastFace[value]);
+        std::printf("coin contrast: %s at least %.2f:1 (brightest tenth, any light), %.2f:1 (rim)\n", names[value],
+                    leastBright[value], leastRim[value]);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "game/run/QuietRun.h"
 #include "pickups/Coin.h"
 #include "pickups/CoinPickupText.h"
+#include "platform/render/Camera.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/SpriteRenderer.h"
@@ -37,22 +38,21 @@ void RunTimeNextFrame(QuietRun& q, float seconds) {
     q.run->StartTime = static_cast<float>(Clock::Now() + Step) - seconds;
 }
 
-TEST(CoinTest, ValueAndTintByRunTime) {
+TEST(CoinTest, ValueAndLookByRunTime) {
     struct Case {
         float runTime;
         int value;
-        int tint;  // 0 as authored, 1 silver, 2 gold
+        const char* look;
     };
-    for (Case c : {Case{59.984375f, 1, 0}, Case{60, 2, 1}, Case{119.984375f, 2, 1}, Case{120, 3, 2}}) {
+    for (Case c : {Case{59.984375f, 1, "coin"}, Case{60, 2, "coin_silver"}, Case{119.984375f, 2, "coin_silver"},
+                   Case{120, 3, "coin_gold"}}) {
         QuietRun q(0, {}, Step);
         RunTimeNextFrame(q, c.runTime);
         Coin& coin = PlaceCoin(q, {0, 5});
-        Color authored = coin.OwnSprite->Tint;
         q.t.Frames(1);
         ASSERT_EQ(q.run->SurvivalTime(), c.runTime);
         EXPECT_EQ(coin.Value, c.value) << c.runTime;
-        Color tints[] = {authored, coin.Silver, coin.Gold};
-        EXPECT_EQ(coin.OwnSprite->Tint, tints[c.tint]) << c.runTime;
+        EXPECT_EQ(coin.OwnSprite->Sprite->Name, c.look) << c.runTime;
     }
 }
 
@@ -78,6 +78,28 @@ TEST(CoinTest, CollectedFromExactly028AndRemovedFromExactly11) {
             EXPECT_EQ(q.run->CoinText->Value(), "1");
         }
     }
+}
+
+// The "+N" starts above the character, clear of its sprite, and rises from there.
+TEST(CoinTest, ThePickupTextRisesFromAboveTheCharacter) {
+    QuietRun q;
+    PlaceCoin(q, {0.1f, 0});
+    q.t.Frames(1);
+    std::vector<CoinPickupText*> texts = PickupTexts(q);
+    ASSERT_EQ(texts.size(), 1u);
+    const Camera& camera = *Camera::Main();
+    Vec2 character = camera.WorldToScreen(q.run->VarTransform->Position());
+    float head = q.run->OwnSprite->Sprite->Size.y / 2 * camera.PixelsPerUnit();
+    Rect label = texts[0]->OwnTrans->WorldRect();
+    EXPECT_GE(label.y, character.y + head) << "the label's foot is above the character's head";
+    EXPECT_NEAR(label.Center().x, character.x, 1);
+    auto drawnAt = [](const Ref<Text>& part) { return part->Object().Get<RectTransform>()->WorldRect().Center(); };
+    EXPECT_EQ(drawnAt(texts[0]->Face), label.Center()) << "its face with it";
+    for (const Ref<Text>& ink : texts[0]->Outline)
+        EXPECT_LT((drawnAt(ink) - label.Center()).Length(), 10) << "and its outline";
+    float start = label.y;
+    q.t.RunFor(0.2);
+    EXPECT_GT(texts[0]->OwnTrans->WorldRect().y, start);
 }
 
 TEST(CoinTest, PickupChargesByOneUpToTenAndLeavesAFullBarAlone) {

@@ -2,6 +2,9 @@
 // back key and the corner pause do in each state, and an ability use held over a pause.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <utility>
+
 #include "enemies/Zombie.h"
 #include "game/run/QuietRun.h"
 #include "platform/render/Animator.h"
@@ -11,6 +14,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSystem.h"
+#include "platform/ui/UiTestKit.h"
 #include "profile/PlayerSaveFormat.h"
 #include "profile/SaveAndLoad.h"
 #include "run/PlayerMovementNew.h"
@@ -178,11 +182,52 @@ TEST_F(PauseReviveTest, TheBackKeyInTheSecondAfterARevivePausesNothing) {
     EXPECT_FALSE(run->Paused);
     EXPECT_EQ(t.Count("pause"), 0u);
     EXPECT_EQ(t.world.SceneIndex(), 1);
-    EXPECT_TRUE(PanelShowing());
+    EXPECT_TRUE(run->DeathButtons->ActiveSelf()) << "the panel stays for its second, put away";
     t.RunFor(0.8);
     EXPECT_FALSE(run->DeathButtons->ActiveSelf());
     BackKey();
     EXPECT_TRUE(run->Paused) << "once the panel is down";
+}
+
+TEST_F(PauseReviveTest, ThePauseMenuHasATitleAndTheDeathScreenNone) {
+    Start();
+    const std::string title = "Canvas/DeathButtons/Resume/Title";
+    BackKey();
+    ASSERT_TRUE(run->Paused);
+    EXPECT_TRUE(t.world.Find(title)->ActiveInHierarchy());
+    EXPECT_EQ(t.world.Find(title)->Get<Text>()->Value(), "<b>Paused</b>");
+    t.Press("Canvas/DeathButtons/Resume");
+    run->Death();
+    t.RunFor(1.05);
+    EXPECT_FALSE(t.world.Find(title)->ActiveInHierarchy());
+}
+
+// The run is live again from the revive's frame: what that frame draws has neither the panel's
+// dim nor its greyed buttons, though the panel stays active for its second.
+TEST_F(PauseReviveTest, TheReviveTakesTheDimAndTheGreyedButtonsAwayInItsFirstFrame) {
+    Start();
+    run->Death();
+    t.RunFor(1.05);
+    // Whether the frame draws a dim over the screen, and a button on it.
+    auto drawn = [] {
+        uitest::RecordingPainter painter;
+        UiSystem::Paint(painter);
+        bool dim = false, buttons = false;
+        for (const std::string& call : painter.Calls) {
+            dim |= call.starts_with("rect ") && call.ends_with("(0,0,0,0.45)");
+            float x = 0, w = 0;
+            if (std::sscanf(call.c_str(), "sliced button_%*s %f,%*f,%f", &x, &w) == 2) buttons |= x + w > 0;
+        }
+        return std::pair{dim, buttons};
+    };
+    ASSERT_EQ(drawn(), (std::pair{true, true})) << "the death screen is dimmed, with its buttons";
+    t.world.GetInput().FingerDown(1, run->FreeReviveButton->Get<RectTransform>()->WorldRect().Center());
+    t.Frames(1);
+    t.world.GetInput().FingerUp(1);
+    t.Frames(1);
+    ASSERT_EQ(t.Count("revive"), 1u);
+    EXPECT_EQ(drawn(), (std::pair{false, false}));
+    EXPECT_TRUE(run->DeathButtons->ActiveInHierarchy());
 }
 
 // The revive's take-down, one second later, must leave the second death's screen alone.
@@ -192,9 +237,10 @@ TEST_F(PauseReviveTest, ASecondDeathInTheSecondAfterAReviveKeepsItsScreen) {
     t.RunFor(0.5);
     run->Death();
     t.RunFor(0.7);
-    EXPECT_TRUE(PanelShowing());
+    EXPECT_TRUE(run->DeathButtons->ActiveSelf()) << "past the revive's second";
     EXPECT_TRUE(run->DeathStats->ActiveSelf());
     t.RunFor(0.4);
+    EXPECT_TRUE(PanelShowing());
     EXPECT_FALSE(run->FreeReviveButton->ActiveSelf());
     for (const char* name : {"Restart", "Menu", "Leaderboards"}) {
         EXPECT_TRUE(UiSystem::IsPressable(*t.world.Find(std::string("Canvas/DeathButtons/") + name))) << name;

@@ -14,12 +14,16 @@
 #include "ClosedPort.h"
 #include "PostgresServer.h"
 #include "ServicesProcess.h"
+#include "platform/render/ScreenShape.h"
 #include "platform/scene/World.h"
 #include "platform/services/HttpServices.h"
 #include "platform/services/ServicesOverlay.h"
 #include "platform/services/TokenFile.h"
 #include "platform/trace/Trace.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/TouchTargets.h"
+#include "platform/ui/UiSystem.h"
 
 namespace hd {
 namespace {
@@ -300,6 +304,49 @@ TEST_F(HttpServicesTest, TheBoardScreenNamesThePlayersAndShowsARankBelowTheTop) 
     world.Frame(1.0 / 60);
     world.RemoveSystem(&overlay);
     world.RemoveSystem(&queue);
+}
+
+// The devices screen of a signed-in player on the reference phone, before and after it shows a
+// code: its keys and buttons are a thumb's height, and none overlaps another.
+TEST_F(HttpServicesTest, TheDevicesScreenIsMadeForThumbs) {
+    HttpServices& me = Device("me");
+    ASSERT_TRUE(SignIn(me));
+    ScreenShape::SetCurrent(ScreenShape::ForOutput(2532, 1170));
+    World world;
+    UiSystem ui;
+    ServicesOverlay overlay(world, me);
+    world.AddSystem(&overlay);
+    world.AddSystem(&ui);
+    world.AddSystem(&queue);
+    auto frames = [&] {
+        for (int i = 0; i < 3; ++i) {
+            world.Frame(1.0 / 60);
+            queue.DeliverAll();
+        }
+    };
+    auto press = [&](const std::string& path) {
+        SceneObject* o = world.Find(path);
+        ASSERT_NE(o, nullptr) << path;
+        world.GetInput().FingerDown(1, o->Get<RectTransform>()->WorldRect().Center());
+        world.Frame(1.0 / 60);
+        world.GetInput().FingerUp(1);
+        frames();
+    };
+    me.ShowLeaderboardsScreen();
+    queue.DeliverAll();
+    frames();
+    press("Services/Devices");
+    ASSERT_NE(world.Find("Services/Panel/Key 5"), nullptr) << "the keypad shows";
+    EXPECT_GT(uitest::ExpectThumbSized("devices"), 0u);
+    press("Services/Panel/Show Code");
+    ASSERT_NE(world.Find("Services/Panel/Code"), nullptr) << "the code came";
+    EXPECT_GT(uitest::ExpectThumbSized("devices with a code"), 0u);
+    overlay.Close();
+    world.Frame(1.0 / 60);
+    world.RemoveSystem(&overlay);
+    world.RemoveSystem(&ui);
+    world.RemoveSystem(&queue);
+    ScreenShape::SetCurrent(ScreenShape::ForOutput(1920, 1080));
 }
 
 // As with the local provider offline: the sign-in fails, so the game keeps every change in its

@@ -67,6 +67,7 @@ TEST_F(PaintTest, ImagesStretchSliceOrFitTheirSprite) {
         bool sliced, preserveAspect;
         Color colour;
         const char* expected;  // "" when nothing is drawn
+        float rotation = 0;
     };
     const Case cases[] = {
         {nullptr, false, false, {0, 0, 1, 0.5f}, "rect 10,20,100,100 (0,0,1,0.5)"},
@@ -75,6 +76,8 @@ TEST_F(PaintTest, ImagesStretchSliceOrFitTheirSprite) {
         {&panel, true, false, {1, 1, 1, 1}, "sliced panel 10,20,100,100 (1,1,1,1)"},
         {&wide, true, false, {1, 1, 1, 1}, "sprite wide 60,70,100,100 (1,1,1,1)"},  // no borders to slice by
         {&wide, false, false, {1, 1, 1, 0}, ""},
+        {&wide, false, false, {1, 1, 1, 1}, "sprite wide 60,70,100,100 (1,1,1,1) turned 30", 30},
+        {&panel, true, false, {1, 1, 1, 1}, "sliced panel 10,20,100,100 (1,1,1,1)", 30},  // never turned
     };
     auto& image = *Panel("image", nullptr, {10, 20, 100, 100}).Get<Image>();
     for (const Case& c : cases) {
@@ -82,6 +85,7 @@ TEST_F(PaintTest, ImagesStretchSliceOrFitTheirSprite) {
         image.Sliced = c.sliced;
         image.PreserveAspect = c.preserveAspect;
         image.Colour = c.colour;
+        image.Rotation = c.rotation;
         Calls expected = *c.expected ? Calls{c.expected} : Calls{};
         EXPECT_EQ(Painted(), expected);
     }

@@ -221,6 +221,24 @@ TEST_F(PressRoutingTest, ScrollbarSetByCodeIsQuietWhileTapsAndDragsMoveItAndTell
     EXPECT_EQ(heard, (std::vector<float>{0.625f, 0.875f, 1.0f}));
 }
 
+// A bar taller than its track, for a thumb: a press off the track but over the handle's span grabs
+// the handle where it is; one beside the handle moves it there.
+TEST_F(PressRoutingTest, APressAboveTheHandleOfATallBarGrabsIt) {
+    SceneObject& bar = Panel("bar", nullptr, {100, 100, 500, 120});
+    auto& scrollbar = bar.Add<Scrollbar>();
+    SceneObject& track = Panel("track", &bar, {0, 40, 500, 40});
+    SceneObject& handle = Panel("handle", &track, {0, 0, 1, 1});
+    scrollbar.Handle = handle.Get<RectTransform>();
+    scrollbar.SetValue(0.25f);  // the handle's centre at 250
+    Down(0, {260, 210});
+    EXPECT_EQ(scrollbar.Value(), 0.25f) << "grabbed 10 right of its centre: no jump";
+    Move(0, {360, 210});
+    EXPECT_EQ(scrollbar.Value(), 0.5f);
+    Up(0);
+    Tap({550, 110});
+    EXPECT_EQ(scrollbar.Value(), 1.0f) << "beside the handle, under the track: the handle comes to the finger";
+}
+
 TEST_F(PressRoutingTest, MaskedOutItemsAreNeitherPressedNorPressable) {
     AddButton("behind", nullptr, {0, 0, 400, 400});
     SceneObject& view = Widget("view", nullptr, {100, 100, 100, 100});

@@ -35,9 +35,11 @@ public:
     std::vector<uint64_t> TextKeys;
     std::vector<std::string> Prepared;
 
-    void DrawSprite(const Sprite& sprite, Vec2 center, Vec2 size, float, Color tint) override {
-        Calls.push_back("sprite " + sprite.Name + " " + Format(Rect{center.x, center.y, size.x, size.y}) + " " +
-                        Format(tint));
+    void DrawSprite(const Sprite& sprite, Vec2 center, Vec2 size, float rotation, Color tint) override {
+        std::string call =
+            "sprite " + sprite.Name + " " + Format(Rect{center.x, center.y, size.x, size.y}) + " " + Format(tint);
+        if (rotation != 0) call += " turned " + std::to_string(static_cast<int>(rotation));
+        Calls.push_back(call);
     }
     void DrawSliced(const Sprite& sprite, Rect rect, Color tint) override {
         Calls.push_back("sliced " + sprite.Name + " " + Format(rect) + " " + Format(tint));
