@@ -33,6 +33,8 @@ export function describe(lhr) {
   const scores = Object.values(lhr.categories).map((c) => `${c.id} ${c.score === null ? "n/a" : c.score.toFixed(2)}`);
   const lines = [`lighthouse ${lhr.lighthouseVersion} at ${phone.width}x${phone.height}: ${scores.join(", ")}`];
   lines.push("  " + Metrics.map((id) => `${id} ${lhr.audits[id].displayValue}`).join("; "));
+  const lcp = lhr.audits["largest-contentful-paint-element"]?.details?.items?.[0]?.items?.[0]?.node?.snippet;
+  if (lcp) lines.push(`  the largest contentful paint: ${lcp}`);
   const tasks = lhr.audits["long-tasks"]?.details?.items || [];
   if (tasks.length) lines.push("  long tasks (simulated ms): " + tasks.map((t) => t.duration.toFixed(0)).join(", "));
   for (const c of Object.values(lhr.categories)) {
