@@ -1,18 +1,27 @@
 #!/usr/bin/env python3
 """Synthesises Harrowdusk's sound effects and music loops from the tables below.
 
-`python3 tools/gen_sounds.py` renders every file; `--check` measures the rendered files.
+`python3 tools/gen_sounds.py` renders every file; `--check` measures the rendered files. Each is
+stored as Ogg Vorbis (oggenc, from vorbis-tools), a tenth of the PCM's size.
 """
 
 import array
+import io
 import math
 import random
+import shutil
+import subprocess
 import sys
 import wave
+import zlib
 from functools import lru_cache
 from pathlib import Path
 
 SR = 22050
+# oggenc's quality scale. The short effects are mostly header at any quality; at 5 their peaks stay
+# within 0.2 dB of the table's (at 1 a square blip rings 1 dB over). The loops keep clean seams at 1.
+EFFECT_QUALITY = 5
+MUSIC_QUALITY = 1
 ROOT = Path(__file__).resolve().parent.parent
 TABLE_SIZE = 2048
 BAND_LIMIT = 7000.0  # no partial above this: squares and saws stay soft on phone speakers
@@ -197,16 +206,30 @@ def normalise(x, peak_db):
     return gain(x, 10 ** (peak_db / 20) / peak(x))
 
 
-def write_wav(path, x):
+def tool(name):
+    found = shutil.which(name)
+    if not found:
+        raise SystemExit(f"gen_sounds: no {name} (apt-get install vorbis-tools)")
+    return found
+
+
+def write_ogg(path, x, quality):
+    """Mono 16-bit PCM through oggenc; a serial number from the name keeps the bytes the same run to run."""
     pcm = array.array("h", (max(-32767, min(32767, int(round(v * 32767)))) for v in x))
     if sys.byteorder == "big":
         pcm.byteswap()
-    path.parent.mkdir(parents=True, exist_ok=True)
-    with wave.open(str(path), "wb") as w:
+    wav = io.BytesIO()
+    with wave.open(wav, "wb") as w:
         w.setnchannels(1)
         w.setsampwidth(2)
         w.setframerate(SR)
         w.writeframes(pcm.tobytes())
+    path.parent.mkdir(parents=True, exist_ok=True)
+    serial = zlib.crc32(path.stem.encode())
+    tmp = path.with_suffix(".ogg.tmp")
+    subprocess.run([tool("oggenc"), "-Q", "-q", str(quality), "--serial", str(serial), "-o", str(tmp), "-"],
+                   input=wav.getvalue(), check=True)
+    tmp.replace(path)
 
 
 # ---------------------------------------------------------------- instruments
@@ -575,22 +598,24 @@ LOOPS = {"menu_loop": menu_loop, "run_loop": run_loop}
 
 
 def effect_path(name):
-    return ROOT / "assets" / "sounds" / f"{name}.wav"
+    return ROOT / "assets" / "sounds" / f"{name}.ogg"
 
 
 def loop_path(name):
-    return ROOT / "assets" / "music" / f"{name}.wav"
+    return ROOT / "assets" / "music" / f"{name}.ogg"
 
 
 def render():
     for name, make in EFFECTS.items():
-        write_wav(effect_path(name), normalise(fade_edges(make()), EFFECT_PEAK_DB[name]))
+        write_ogg(effect_path(name), normalise(fade_edges(make()), EFFECT_PEAK_DB[name]), EFFECT_QUALITY)
     for name, make in LOOPS.items():
-        write_wav(loop_path(name), make())
+        write_ogg(loop_path(name), make(), MUSIC_QUALITY)
 
 
-def read_wav(path):
-    with wave.open(str(path), "rb") as w:
+def read_ogg(path):
+    """The file as it plays: decoded by oggdec."""
+    decoded = subprocess.run([tool("oggdec"), "-Q", "-o", "-", str(path)], capture_output=True, check=True).stdout
+    with wave.open(io.BytesIO(decoded), "rb") as w:
         if (w.getnchannels(), w.getsampwidth(), w.getframerate()) != (1, 2, SR):
             raise ValueError(f"{path.name}: expected mono 16-bit {SR} Hz")
         pcm = array.array("h", w.readframes(w.getnframes()))
@@ -627,20 +652,20 @@ def loop_seam(pcm):
 
 def report(name, pcm):
     secs, pk, rms, hit = measure(pcm)
-    print(f"{name + '.wav':15} {secs:6.3f} s  peak {pk:6.1f} dBFS  rms {rms:6.1f} dBFS  30 ms rms {hit:6.1f} dBFS", end="")
+    print(f"{name + '.ogg':18} {secs:6.3f} s  peak {pk:6.1f} dBFS  rms {rms:6.1f} dBFS  30 ms rms {hit:6.1f} dBFS", end="")
     return pk, rms, hit
 
 
 def check():
     failures, hits, music_rms = [], [], []
     for name in EFFECTS:
-        pk, _, hit = report(name, read_wav(effect_path(name)))
+        pk, _, hit = report(name, read_ogg(effect_path(name)))
         print()
         hits.append(hit)
         if pk > -1.0:
             failures.append(f"{name}: peak {pk:.1f} dBFS is above -1 dBFS")
     for name in LOOPS:
-        pcm = read_wav(loop_path(name))
+        pcm = read_ogg(loop_path(name))
         pk, rms, _ = report(name, pcm)
         jump, nearby, edge_rms = loop_seam(pcm)
         print(f"  loop jump {jump} (steps nearby <= {nearby}), edges rms {edge_rms:.1f} dBFS")

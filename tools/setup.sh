@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on Debian 12, then configures and builds.
-# Usage: tools/setup.sh BUILD_DIR [extra cmake arguments...]
+# Usage: tools/setup.sh BUILD_DIR [extra cmake arguments...]   (HD_TARGET=NAME builds that target alone)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,6 +9,10 @@ packages=(build-essential cmake pkg-config
   libbox2d-dev nlohmann-json3-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev)
 packages+=(libcpp-httplib-dev libpqxx-dev libssl-dev postgresql postgresql-15-plproxy pgbouncer)
+# The deployment (deploy/): the game plays through Debian's nginx over https in the server tests, its
+# units are checked with systemd-analyze. The sounds and fonts are made with vorbis-tools and fonttools.
+packages+=(nginx libnginx-mod-http-brotli-filter libnginx-mod-http-brotli-static openssl systemd)
+packages+=(vorbis-tools python3-fonttools)
 [ "${HD_WITH_CLANG:-0}" = 1 ] && packages+=(clang libclang-rt-14-dev)
 
 missing=()
@@ -26,4 +30,4 @@ fi
 build="${1:-build}"
 shift || true
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"$(nproc)" ${HD_TARGET:+--target "$HD_TARGET"}

@@ -21,7 +21,9 @@ web_deps
 
 build=build-web
 mkdir -p "$build"
-emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$HD_WEB_PREFIX" \
+# Built for size: the module is most of a first visit's download (1,025,287 bytes brotli-compressed
+# against 1,064,718 at -O3), and the game's own work stays well under a millisecond a frame either way.
+emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_PREFIX_PATH="$HD_WEB_PREFIX" \
   -DCMAKE_FIND_ROOT_PATH="$HD_WEB_PREFIX" >"$build/configure.log" 2>&1 || { tail -30 "$build/configure.log"; exit 1; }
 cmake --build "$build" -j"$web_jobs"
 echo "web: the page is in $build/site"

@@ -37,18 +37,18 @@ bool ParseSize(const std::string& text, int& w, int& h) {
            w >= MinWindowSide && h >= MinWindowSide && w <= MaxWindowWidth && h <= MaxWindowHeight;
 }
 
-// http://HOST:PORT and nothing more: the provider adds the paths.
+// SCHEME://HOST:PORT and nothing more: the provider adds the paths.
 bool IsServerUrl(const std::string& text) {
-    constexpr std::string_view Scheme = "http://";
     constexpr int MaxPort = 65535;
-    if (!text.starts_with(Scheme)) return false;
-    std::string rest = text.substr(Scheme.size());
+    std::string_view rest = text;
+    std::string_view scheme = rest.starts_with("https://") ? "https://" : "http://";
+    if (!rest.starts_with(scheme)) return false;
+    rest.remove_prefix(scheme.size());
     auto colon = rest.rfind(':');
-    if (colon == std::string::npos || colon == 0) return false;
-    std::string host = rest.substr(0, colon);
-    if (host.find_first_of("/?#@ ") != std::string::npos) return false;
+    if (colon == std::string_view::npos || colon == 0) return false;
+    if (rest.substr(0, colon).find_first_of("/?#@ ") != std::string_view::npos) return false;
     int port = 0;
-    return ParseInt(rest.substr(colon + 1), port) && port > 0 && port <= MaxPort;
+    return ParseInt(std::string(rest.substr(colon + 1)), port) && port > 0 && port <= MaxPort;
 }
 
 using ValueSetter = std::function<bool(Options&, const std::string&)>;
@@ -63,10 +63,12 @@ const std::map<std::string, ValueSetter>& ValueOptions() {
              o.ServicesUrl = IsServerUrl(v) ? v : "";
              return v == "local" || v == "offline" || !o.ServicesUrl.empty();
          }},
+        {"--services-ca", [](Options& o, const std::string& v) { return !(o.ServicesCa = v).empty(); }},
         {"--services-db", [](Options& o, const std::string& v) { return !(o.ServicesDb = v).empty(); }},
         {"--services-latency",
          [](Options& o, const std::string& v) { return ParseDouble(v, o.ServicesLatency) && o.ServicesLatency >= 0; }},
-        {"--fixed-dt", [](Options& o, const std::string& v) { return ParseDouble(v, o.FixedDt) && o.FixedDt >= MinFixedDt; }},
+        {"--fixed-dt",
+         [](Options& o, const std::string& v) { return ParseDouble(v, o.FixedDt) && o.FixedDt >= MinFixedDt; }},
         {"--frames", [](Options& o, const std::string& v) { return ParseInt(v, o.Frames) && o.Frames > 0; }},
         {"--seed",
          [](Options& o, const std::string& v) {
@@ -132,8 +134,9 @@ std::string UsageText() {
     return "usage: harrowdusk [options]\n"
            "  --data-dir DIR            persistent data folder\n"
            "  --cache-dir DIR           files the game can make again (the sprites' atlas); default DIR\n"
-           "  --services local|offline|http://HOST:PORT\n"
+           "  --services local|offline|http://HOST:PORT|https://HOST:PORT\n"
            "                            game services: the local provider, every sign-in fails, or a server\n"
+           "  --services-ca FILE        a certificate (PEM) to trust for an https server, e.g. a self-signed one\n"
            "  --services-db FILE        the local provider's store (default DIR/services.sqlite)\n"
            "  --services-latency S      delay of each game-services completion (default 0.2)\n"
            "  --headless                no window and no audio device\n"

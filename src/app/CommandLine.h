@@ -13,6 +13,7 @@ struct Options {
     std::string CacheDir;  // empty: DataDir
     bool OfflineServices = false;
     std::string ServicesUrl;  // empty: the local provider
+    std::string ServicesCa;   // empty: the system's trust store
     std::string ServicesDb;  // empty: DataDir/services.sqlite
     double ServicesLatency = 0.2;
     bool Headless = false;

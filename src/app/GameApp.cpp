@@ -105,8 +105,8 @@ AssemblyOptions AssemblyFor(const Options& options, const std::string& dataDir) 
     assembly.DataFolder = dataDir;
     assembly.CacheFolder = options.CacheDir.empty() ? dataDir : options.CacheDir;
     if (!options.ServicesUrl.empty()) {
-        assembly.Http =
-            AssemblyOptions::HttpProvider{options.ServicesUrl, dataDir + "/services-token", options.ServicesLatency};
+        assembly.Http = AssemblyOptions::HttpProvider{
+            {options.ServicesUrl, options.ServicesCa}, dataDir + "/services-token", options.ServicesLatency};
     } else {
         std::string db = options.ServicesDb.empty() ? dataDir + "/services.sqlite" : options.ServicesDb;
         assembly.Local = AssemblyOptions::LocalProvider{db, options.ServicesLatency, options.OfflineServices};
@@ -168,6 +168,10 @@ bool GameApp::Start(std::string& error) {
         s.frameTimes.precision(3);
     }
     AssemblyOptions assembly = AssemblyFor(options_, dataDir);
+    if (!options_.ServicesCa.empty() && !std::ifstream(options_.ServicesCa)) {
+        error = "cannot read the certificate file '" + options_.ServicesCa + "'";
+        return false;
+    }
     if (!options_.InputFile.empty()) {
         assembly.Script = ScriptPlayer::ParseFile(options_.InputFile, &error);
         if (!assembly.Script) return false;

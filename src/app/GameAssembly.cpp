@@ -47,7 +47,7 @@ GameAssembly::GameAssembly(AssemblyOptions options) : options_(std::move(options
         SaveAndLoad::Services = services.get();
     } else if (options_.Http) {
         const AssemblyOptions::HttpProvider& http = *options_.Http;
-        httpServices = std::make_unique<HttpServices>(http.Url, http.TokenFile, completions, http.Latency);
+        httpServices = std::make_unique<HttpServices>(http.Server, http.TokenFile, completions, http.Latency);
         httpServices->SetCatalogue(AchievementCatalogue());
         httpServices->SetBoards(BoardCatalogue());
         overlay = std::make_unique<ServicesOverlay>(world, *httpServices);

@@ -17,6 +17,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/scene/World.h"
 #include "platform/services/CompletionQueue.h"
+#include "platform/services/HttpExchange.h"
 #include "platform/ui/UiSystem.h"
 
 namespace hd {
@@ -42,7 +43,7 @@ struct AssemblyOptions {
     };
     // The server many players share, and where this device keeps its token.
     struct HttpProvider {
-        std::string Url;
+        ServerAddress Server;
         std::string TokenFile;
         double Latency = 0;
     };

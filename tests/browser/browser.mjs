@@ -80,10 +80,10 @@ function chromiumPath() {
   throw new Error("no chromium on PATH (apt-get install chromium)");
 }
 
-// A headless chromium with a profile of its own, which `closeBrowser` removes.
-export async function launchBrowser(profileDir = fs.mkdtempSync(path.join(os.tmpdir(), "hd-browser-"))) {
+// A headless chromium with a profile of its own, which `closeBrowser` removes; `extraArgs` go to chromium.
+export async function launchBrowser(profileDir = fs.mkdtempSync(path.join(os.tmpdir(), "hd-browser-")), extraArgs = []) {
   const args = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-    "--disable-component-update", "--disable-sync"];
+    "--disable-component-update", "--disable-sync", ...extraArgs];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   const browser = await puppeteer.launch({ executablePath: chromiumPath(), headless: true, userDataDir: profileDir, args });
   browser.profileDir = profileDir;

@@ -14,8 +14,9 @@ import { check, defaultSite, GamePage, inOwnBrowser, phone, root, sendFile, serv
 const site = path.resolve(process.argv[2] || defaultSite);
 const PartTimeoutMs = 180000;
 const Query = "seed=3&services=offline&trace=console&test-hooks=1";
-// The worker's deadline for the network is 3 s; the kept copy then starts well within this.
-const SilentServerStartMs = 10000;
+// The worker's deadline for the network is 3 s, once for the page (what the deployment says comes from
+// the kept copy at once); the kept copy then starts well within this.
+const SilentServerStartMs = 6000;
 // A frozen owner's lease runs out after 5 s.
 const TakeOverMs = 20000;
 const StorageRefused = /not keeping your progress/;

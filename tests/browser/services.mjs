@@ -1,26 +1,26 @@
-// The browser build against the real game-services server on a throw-away PostgreSQL, over the page's
+// The browser build as a player meets it on the deployment (deploy/): Debian's nginx over https (its
+// certificate trusted in this chromium alone) in front of the real game-services server on a throw-away
+// PostgreSQL. With no services named in the address the page plays on its own origin's, through its
 // fetch: the first sign-in keeps its token in the browser's storage, a death's score and save reach the
-// server, a reload signs in again as the same player; a server that never answers holds up no frame;
-// with the server stopped the game plays on its local file, which the next sign-in sends up.
-// Usage: node tests/browser/services.mjs [SITE_DIR] [SERVICES_BINARY]
+// server, the service worker keeps the page and controls it, a reload signs in again as the same player;
+// a server that never answers holds up no frame, nor does one that floods; with the server stopped
+// behind nginx the game plays on its local file, which the next sign-in sends up. Then Lighthouse
+// audits the deployed page at a phone's landscape viewport and its scores are printed (never a gate).
+// Usage: node tests/browser/services.mjs [SITE_DIR] [SERVICES_BINARY]   (LIGHTHOUSE=0 skips the audit)
 //   (defaults build-web/site and build/server/harrowdusk-services; HD_SERVICES_BINARY also names it)
-import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
 import net from "node:net";
 import os from "node:os";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { GamePage, check, closeBrowser, launchBrowser, serve, sleep } from "./browser.mjs";
+import { GamePage, check, closeBrowser, defaultSite, launchBrowser, sleep } from "./browser.mjs";
+import { audit, describe } from "./lighthouse.mjs";
+import { defaultServicesBinary, runOnDeployment } from "./stack.mjs";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const root = path.resolve(here, "../..");
-const site = path.resolve(process.argv[2] || path.join(root, "build-web/site"));
-const servicesBinary = path.resolve(process.argv[3] || process.env.HD_SERVICES_BINARY ||
-  path.join(root, "build/server/harrowdusk-services"));
+const site = path.resolve(process.argv[2] || defaultSite);
+const servicesBinary = path.resolve(process.argv[3] || defaultServicesBinary);
 const TestTimeoutMs = 300000;
-const ToolTimeoutMs = 60000;
-const ServerStartMs = 20000;
+const WorkerTimeoutMs = 30000;
 const Board = "leaderboard_survival_times";
 const SaveName = "HarrowduskSaveTest4";
 const viewport = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
@@ -28,110 +28,6 @@ const viewport = { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true
 // draw none until the request's deadline.
 const SilentWindowMs = 2000;
 const MinFramesInWindow = 5;
-
-const asRoot = process.getuid && process.getuid() === 0;
-
-function pgBinDir() {
-  for (const config of ["pg_config", "/usr/lib/postgresql/15/bin/pg_config"]) {
-    try {
-      const bin = execFileSync(config, ["--bindir"], { stdio: ["ignore", "pipe", "ignore"] }).toString().trim();
-      if (fs.existsSync(path.join(bin, "initdb"))) return bin;
-    } catch { /* next */ }
-  }
-  return "/usr/lib/postgresql/15/bin";
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const probe = net.createServer();
-    probe.on("error", reject);
-    probe.listen(0, "127.0.0.1", () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-  });
-}
-
-// initdb refuses root: then the database runs as the postgres user, in a folder under /tmp it can reach.
-class Database {
-  constructor() {
-    this.bin = pgBinDir();
-    if (!fs.existsSync(path.join(this.bin, "initdb")))
-      throw new Error(`PostgreSQL cannot start: no initdb in ${this.bin} (apt-get install postgresql)`);
-    this.dir = fs.mkdtempSync("/tmp/hd-pgweb-");
-    this.port = 56000 + (process.pid % 900);
-    if (asRoot) {
-      const uid = Number(execFileSync("id", ["-u", "postgres"]).toString());
-      const gid = Number(execFileSync("id", ["-g", "postgres"]).toString());
-      fs.chownSync(this.dir, uid, gid);
-    }
-    try {
-      this.tool("initdb", ["-D", `${this.dir}/data`, "-A", "trust", "-U", "hd", "-E", "UTF8", "--no-sync"]);
-      fs.appendFileSync(`${this.dir}/data/postgresql.conf`, `listen_addresses = ''\nunix_socket_directories = '${this.dir}'\n` +
-        `port = ${this.port}\nfsync = off\nsynchronous_commit = off\n`);
-      this.tool("pg_ctl", ["-D", `${this.dir}/data`, "-w", "-l", `${this.dir}/server.log`, "start"]);
-    } catch (error) {
-      fs.rmSync(this.dir, { recursive: true, force: true });
-      throw error;
-    }
-    this.running = true;
-  }
-
-  tool(name, args) {
-    const argv = [path.join(this.bin, name), ...args];
-    const [file, ...rest] = asRoot ? ["/usr/sbin/runuser", "-u", "postgres", "--", ...argv] : argv;
-    try {
-      execFileSync(file, rest, { stdio: ["ignore", "pipe", "pipe"], timeout: ToolTimeoutMs });
-    } catch (error) {
-      const log = fs.existsSync(`${this.dir}/server.log`) ? fs.readFileSync(`${this.dir}/server.log`, "utf8") : "";
-      throw new Error(`PostgreSQL cannot start: ${name} failed: ${error.stderr || error.message}${log}`);
-    }
-  }
-
-  connection() { return `host=${this.dir} port=${this.port} user=hd dbname=postgres`; }
-
-  stop() {
-    if (this.running) {
-      this.running = false;
-      try { this.tool("pg_ctl", ["-D", `${this.dir}/data`, "-m", "fast", "-w", "stop"]); } catch (error) { console.log(error.message); }
-    }
-    fs.rmSync(this.dir, { recursive: true, force: true });
-  }
-}
-
-class ServicesServer {
-  constructor(database, port) {
-    this.database = database;
-    this.port = port;
-    this.url = `http://127.0.0.1:${port}`;
-  }
-
-  async start() {
-    if (!fs.existsSync(servicesBinary)) throw new Error(`no server at ${servicesBinary} (build the desktop build/ first)`);
-    this.log = "";
-    this.process = spawn(servicesBinary, ["--database", this.database.connection(), "--port", String(this.port)],
-      { stdio: ["ignore", "pipe", "pipe"] });
-    for (const stream of [this.process.stdout, this.process.stderr]) stream.on("data", (chunk) => { this.log += chunk; });
-    const end = Date.now() + ServerStartMs;
-    while (!this.log.includes("services: listening on")) {
-      if (this.process.exitCode !== null || Date.now() > end) throw new Error(`the server did not start: ${this.log}`);
-      await sleep(50);
-    }
-  }
-
-  async stop() {
-    if (!this.process || this.process.exitCode !== null) return;
-    const exited = new Promise((resolve) => this.process.once("exit", resolve));
-    this.process.kill("SIGTERM");
-    await exited;
-  }
-
-  // The server's own answer, asked as the page's player.
-  async ask(pathName, token) {
-    const response = await fetch(this.url + pathName, { headers: { Authorization: `Bearer ${token}` } });
-    return { status: response.status, body: await response.json() };
-  }
-}
 
 // Takes connections and never answers them, as a server that hangs.
 function silentServer() {
@@ -141,9 +37,9 @@ function silentServer() {
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
 }
 
-// While the server is stopped its requests' failures and the cloud save's fallback are logged as errors;
-// any other error still counts.
-const OfflineLine = /^trace error: (services: .*no answer from the server|cloud save failed)/;
+// While the server is stopped nginx answers its requests as busy, and the cloud save's fallback is logged
+// as an error; any other error still counts.
+const OfflineLine = /^trace error: (services: .*(503|no answer from the server)|cloud save failed)/;
 function tolerateLines(game, when, pattern) {
   const problems = game.problems;
   const push = problems.push.bind(problems);
@@ -222,18 +118,30 @@ async function floodRefused(browser, base) {
   }, new RegExp(`^trace error: services: .*longer than ${AnswerCap} bytes`));
 }
 
+// Whether the service worker controls the page, once it has installed and claimed it.
+async function controlled(game) {
+  const end = Date.now() + WorkerTimeoutMs;
+  while (Date.now() < end) {
+    if (await game.page.evaluate(() => Boolean(navigator.serviceWorker && navigator.serviceWorker.controller))) return true;
+    await sleep(200);
+  }
+  return false;
+}
+
 async function playAgainstServer(browser, base, server) {
   const game = await newGame(browser.defaultBrowserContext());
   let stopped = false;
   tolerateLines(game, () => stopped, OfflineLine);
-  const url = `${base}/?seed=3&trace=console&test-hooks=1&services=${server.url}`;
+  const url = `${base}/?seed=3&trace=console&test-hooks=1`;
 
   let since = game.mark();
   await game.page.goto(url);
   await game.waitFor("signin", since, (e) => e.ok === true);
   await game.waitFor("load", since);
   const token = await readToken(game);
-  check(/^[0-9a-f]{64}$/.test(token), "the first sign-in keeps the player's token in the data folder");
+  check(/^[0-9a-f]{64}$/.test(token) && /POST \/v1\/sign-in 201/.test(server.log),
+    "with no services in the address the first sign-in goes to the page's own origin, through nginx, and keeps its token");
+  check(await controlled(game), "the service worker keeps the page and controls it");
 
   since = game.mark();
   await game.tapFor("Canvas/Main/Play", "scene", (e) => e.index === 1);
@@ -261,12 +169,12 @@ async function playAgainstServer(browser, base, server) {
   await game.page.reload();
   await game.waitFor("signin", since, (e) => e.ok === true);
   await game.waitFor("load", since);
-  check((await readToken(game)) === token, "after a reload the stored token signs in as the same player");
+  check((await readToken(game)) === token, "after a reload, under the service worker, the stored token signs in as the same player");
   const again = await server.ask(`/v1/boards/${Board}`, token);
   check(again.body.top.length === 1 && again.body.mine && again.body.mine.score === score.score, "and no second player was made");
   check(game.problems.length === 0, "no error in the trace or on the page while the server is up");
 
-  // The server stopped: the run goes on and its save lands in the local file; a reload plays on it.
+  // The server stopped behind nginx: the run goes on and its save lands in the local file; a reload plays on it.
   await server.stop();
   stopped = true;
   since = game.mark();
@@ -308,52 +216,14 @@ async function playAgainstServer(browser, base, server) {
   await game.page.close();
 }
 
-// Stopped by a signal or a closed output, the test still stops what it started.
-function stopOnExit(server, database, profileDir) {
-  const stopNow = () => {
-    if (server.process && server.process.exitCode === null) server.process.kill("SIGKILL");
-    database.stop();
-    fs.rmSync(profileDir, { recursive: true, force: true });
-    process.exit(1);
-  };
-  for (const signal of ["SIGINT", "SIGTERM", "SIGHUP"]) process.on(signal, stopNow);
-  process.stdout.on("error", stopNow);
-}
-
-async function main() {
-  if (!fs.existsSync(path.join(site, "index.html"))) throw new Error(`no page in ${site} (tools/web.sh --build-only)`);
-  const database = new Database();
-  const server = new ServicesServer(database, await freePort());
-  const profileDir = fs.mkdtempSync(path.join(os.tmpdir(), "hd-browser-services-"));
-  stopOnExit(server, database, profileDir);
-  let siteServer, browser;
-  let failed = false;
+runOnDeployment(site, servicesBinary, TestTimeoutMs, async (deployment, server) => {
+  const browser = await launchBrowser(fs.mkdtempSync(path.join(os.tmpdir(), "hd-browser-services-")), deployment.browserArgs());
   try {
-    await server.start();
-    siteServer = await serve(site);
-    const base = `http://127.0.0.1:${siteServer.address().port}`;
-    browser = await launchBrowser(profileDir);
-    console.log(`services at ${server.url}, the page at ${base}`);
-    let timer;
-    const timeout = new Promise((_, reject) => { timer = setTimeout(() => reject(new Error("timed out")), TestTimeoutMs); });
-    await Promise.race([(async () => {
-      await neverBlocked(browser, base);
-      await floodRefused(browser, base);
-      await playAgainstServer(browser, base, server);
-    })(), timeout]);
-    clearTimeout(timer);
-  } catch (error) {
-    failed = true;
-    console.log(`  FAILED: ${error.message}`);
-    if (server.log) console.log(`  the server's log (its requests):\n${server.log.slice(-3000)}`);
+    await neverBlocked(browser, deployment.url);
+    await floodRefused(browser, deployment.url);
+    await playAgainstServer(browser, deployment.url, server);
   } finally {
-    if (browser) await closeBrowser(browser);
-    else fs.rmSync(profileDir, { recursive: true, force: true });
-    if (siteServer) siteServer.close();
-    await server.stop();
-    database.stop();
+    await closeBrowser(browser);
   }
-  process.exit(failed ? 1 : 0);
-}
-
-main().catch((error) => { console.error(`services test: ${error.message}`); process.exit(1); });
+  if (process.env.LIGHTHOUSE !== "0") console.log(describe(await audit(`${deployment.url}/`, deployment.spki)));
+}).catch((error) => { console.error(`services test: ${error.message}`); process.exit(1); });

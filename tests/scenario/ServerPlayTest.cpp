@@ -239,8 +239,9 @@ TEST_F(ServerPlayTest, AStopSignalEndsTheScriptAndTheQuitsCommitIsTheLastToStand
 // The value names the server and nothing more; anything else stops the start with status 2.
 TEST(ServicesOptionTest, OnlyHttpHostAndPortNameAServer) {
     GameRunner device;
-    for (const std::string bad : {"http://", "http://host", "http://:80", "http://host:0", "http://host:65536",
-                                  "http://host:80/v1", "https://host:80", "http://a/b:80", "host:80"}) {
+    for (const std::string bad :
+         {"http://", "http://host", "http://:80", "http://host:0", "http://host:65536", "http://host:80/v1", "https://",
+          "https://host", "ftp://host:80", "http://a/b:80", "host:80"}) {
         EXPECT_EQ(device.Run("", {"--services", bad, "--frames", "1"}).Status, 2) << bad;
     }
     GameRun good =

@@ -22,11 +22,13 @@ if(HD_SERVER)
   add_executable(server_game_tests ${CMAKE_CURRENT_LIST_DIR}/GameRun.cpp ${CMAKE_CURRENT_LIST_DIR}/ClosedPort.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ServerGame.cpp ${CMAKE_CURRENT_LIST_DIR}/ServerPlayTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SharedPlayerTest.cpp ${CMAKE_CURRENT_LIST_DIR}/DatabaseRestartTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/HttpsPlayTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/platform/services/HttpServicesTest.cpp)
   target_link_libraries(server_game_tests PRIVATE game services_test_support GTest::gtest_main nlohmann_json::nlohmann_json)
   # The tests' own helpers: the walk of the screen's touch targets.
   target_include_directories(server_game_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests)
-  target_compile_definitions(server_game_tests PRIVATE HD_GAME_BINARY="$<TARGET_FILE:harrowdusk>")
+  target_compile_definitions(server_game_tests PRIVATE HD_GAME_BINARY="$<TARGET_FILE:harrowdusk>"
+                             HD_DEPLOY_DIR="${PROJECT_SOURCE_DIR}/deploy")
   add_dependencies(server_game_tests harrowdusk)
   gtest_discover_tests(server_game_tests PROPERTIES LABELS server TIMEOUT 300 DISCOVERY_TIMEOUT 60)
 endif()

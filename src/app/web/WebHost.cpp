@@ -55,8 +55,17 @@ EM_JS(void, hd_web_frames_while_hidden, (), {
     setTimeout(frame, 50);
 });
 
-// The query's parameters as a JSON array of [name, value] pairs, already decoded.
-EM_JS(char*, hd_web_query, (), { return allocateUTF8(JSON.stringify(Array.from(new URLSearchParams(location.search)))); });
+// The query's parameters as a JSON array of [name, value] pairs, already decoded. A deployment that
+// serves the game services on the page's own origin says so in deployment.js; the address's own
+// choice wins.
+EM_JS(char*, hd_web_query, (), {
+    var query = new URLSearchParams(location.search);
+    if (!query.has("services") && self.harrowduskServices === "origin") {
+        var port = location.port || (location.protocol === "https:" ? "443" : "80");
+        query.append("services", location.protocol + "//" + location.hostname + ":" + port);
+    }
+    return allocateUTF8(JSON.stringify(Array.from(query)));
+});
 
 // The page shows its turn screen (a phone held upright).
 EM_JS(int, hd_web_turned, (), { return Module.turned ? 1 : 0; });

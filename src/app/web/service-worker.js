@@ -58,6 +58,18 @@ function networkFirst(event, key) {
   }).catch(() => Response.error());
 }
 
+// What the deployment says (deployment.js, where the services are) goes with the page at every start
+// and seldom changes: the kept copy answers at once and the network's answer is kept for the next
+// start, so a network that does not answer holds up a start once (the page), not twice.
+function keptFirst(event, key) {
+  const network = fetch(event.request).then(async (response) => {
+    if (response.ok) await keep(key, response.clone());
+    return response;
+  });
+  event.waitUntil(network.catch(() => {}));
+  return caches.open(Store).then((cache) => cache.match(key)).then((copy) => copy || network).catch(() => Response.error());
+}
+
 self.addEventListener("fetch", (event) => {
   const url = new URL(event.request.url);
   if (event.request.method !== "GET" || url.origin !== self.location.origin || !url.pathname.startsWith(Scope)) return;
@@ -66,6 +78,10 @@ self.addEventListener("fetch", (event) => {
   if (name.startsWith("v1/")) return;
   if (Hashed.test(name)) {
     event.respondWith(caches.match(event.request, { ignoreSearch: true }).then((kept) => kept || fetch(event.request)));
+    return;
+  }
+  if (name === "deployment.js") {
+    event.respondWith(keptFirst(event, name));
     return;
   }
   const key = event.request.mode === "navigate" || name === "" ? "index.html" : name;

@@ -34,18 +34,22 @@ foreach(ext js wasm data)
   string(APPEND parts "${name}\n")
 endforeach()
 
-# Kept under their own names; the home screen's icons are made by tools/web-icons.sh.
+# Kept under their own names; the home screen's icons are made by tools/web-icons.sh. A deployment
+# (deploy/) answers deployment.js with its own, which names where the page's services are.
 file(COPY_FILE "${WEB}/manifest.webmanifest" "${SITE}/manifest.webmanifest")
+file(COPY_FILE "${WEB}/deployment.js" "${SITE}/deployment.js")
 file(COPY_FILE "${ICON}" "${SITE}/icon.svg")
 string(REPLACE "," ";" icons "${ICONS}")
 foreach(icon IN LISTS icons)
   file(COPY_FILE "${WEB}/icons/${icon}" "${SITE}/${icon}")
 endforeach()
-foreach(plain manifest.webmanifest icon.svg ${icons})
+foreach(plain manifest.webmanifest deployment.js icon.svg ${icons})
   file(SHA256 "${SITE}/${plain}" sum)
   string(APPEND parts "${plain} ${sum}\n")
-  list(APPEND cached "${plain}")
 endforeach()
+# The home screen's icons are fetched by the browser when it installs the page: the worker does not
+# fetch their 200 KB on every first visit.
+list(APPEND cached manifest.webmanifest deployment.js icon.svg)
 
 file(READ "${PAGE}/index.html" page)
 string(SHA256 sum "${page}")
@@ -55,13 +59,18 @@ string(SUBSTRING "${version}" 0 ${hash_digits} version)
 
 set(script_tag "src=\"index.js\"")
 set(files_tag "<script id=\"hashed-files\" type=\"application/json\">{}</script>")
-foreach(tag script_tag files_tag)
+# The module and the data are preloaded with the page, under the names it will ask for.
+set(wasm_tag "href=\"index.wasm\"")
+set(data_tag "href=\"index.data\"")
+foreach(tag script_tag files_tag wasm_tag data_tag)
   string(FIND "${page}" "${${tag}}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "site.cmake: the page has no ${${tag}}")
   endif()
 endforeach()
 string(REPLACE "${script_tag}" "src=\"${hashed_js}\"" page "${page}")
+string(REPLACE "${wasm_tag}" "href=\"${hashed_wasm}\"" page "${page}")
+string(REPLACE "${data_tag}" "href=\"${hashed_data}\"" page "${page}")
 string(REPLACE "${files_tag}" "<script id=\"hashed-files\" type=\"application/json\">{${files_json}}</script>" page "${page}")
 string(REPLACE "@VERSION@" "${version}" page "${page}")
 file(WRITE "${SITE}/index.html" "${page}")

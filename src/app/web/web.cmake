@@ -5,6 +5,9 @@ target_sources(harrowdusk PRIVATE ${CMAKE_CURRENT_LIST_DIR}/main_web.cpp ${CMAKE
 set_target_properties(harrowdusk PROPERTIES SUFFIX .html)
 set_property(TARGET harrowdusk APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/shell.html
   ${CMAKE_CURRENT_LIST_DIR}/density.js ${CMAKE_CURRENT_LIST_DIR}/host.js)
+# The link packs the assets folder into the page's data: a file changed, added or removed packs it again.
+file(GLOB_RECURSE web_assets CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/*)
+set_property(TARGET harrowdusk APPEND PROPERTY LINK_DEPENDS ${web_assets})
 target_link_options(harrowdusk PRIVATE
   "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets"
   "SHELL:--shell-file ${CMAKE_CURRENT_LIST_DIR}/shell.html"
@@ -20,7 +23,7 @@ target_link_options(harrowdusk PRIVATE
 # need (the icon is the player's own sprite; the home screen's icons are made by tools/web-icons.sh).
 set_target_properties(harrowdusk PROPERTIES OUTPUT_NAME index RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/page)
 set(hd_site_inputs ${CMAKE_CURRENT_LIST_DIR}/site.cmake ${CMAKE_CURRENT_LIST_DIR}/service-worker.js
-  ${CMAKE_CURRENT_LIST_DIR}/manifest.webmanifest ${PROJECT_SOURCE_DIR}/assets/sprites/player/player_01_stand.svg)
+  ${CMAKE_CURRENT_LIST_DIR}/manifest.webmanifest ${CMAKE_CURRENT_LIST_DIR}/deployment.js ${PROJECT_SOURCE_DIR}/assets/sprites/player/player_01_stand.svg)
 set(hd_site_icons icon-192.png icon-512.png icon-maskable-192.png icon-maskable-512.png apple-touch-icon.png)
 list(TRANSFORM hd_site_icons PREPEND ${CMAKE_CURRENT_LIST_DIR}/icons/ OUTPUT_VARIABLE hd_site_icon_files)
 string(JOIN "," hd_site_icon_names ${hd_site_icons})

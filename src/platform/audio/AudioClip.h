@@ -9,7 +9,7 @@ namespace hd {
 
 struct AudioClip {
     std::string Name;           // file stem, e.g. "click_0"
-    Mix_Chunk* Chunk = nullptr;  // decoded samples; null when nothing can be heard
+    Mix_Chunk* Chunk = nullptr;  // decoded samples; null until first played (AudioLibrary::Samples), or silent
     float Length = 0;           // seconds
 };
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/audio/AudioLibrary.h"
 #include "platform/time/Clock.h"
 
 namespace hd {
@@ -53,7 +54,7 @@ bool AudioDevice::Open(bool silent) {
         SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "No audio output (%s); playing silently", SDL_GetError());
         return false;
     }
-    Mix_Init(MIX_INIT_OGG);  // WAV needs no decoder library, so a failure here is not fatal
+    Mix_Init(MIX_INIT_OGG);  // without its decoder each clip says so when first played; none stops the game
     // The mixer keeps its rate whatever the output's; only an output SDL cannot convert to gets its way.
     for (int allowedChanges : {0, SDL_AUDIO_ALLOW_ANY_CHANGE}) {
         if (Mix_OpenAudioDevice(MixRate, MIX_DEFAULT_FORMAT, MixChannels, MixBufferSamples, nullptr, allowedChanges) == 0) {
@@ -95,12 +96,13 @@ AudioDevice::Voice AudioDevice::Play(const AudioClip& clip, std::string_view sou
 }
 
 int AudioDevice::StartChannel(const AudioClip& clip, float volume, bool loop, Voice voice) {
-    if (!mixerOpen_ || !clip.Chunk) return -1;
+    Mix_Chunk* samples = mixerOpen_ ? AudioLibrary::Samples(clip) : nullptr;
+    if (!samples) return -1;
     // Volume is set on the free channel first, so the start is not heard at the old level.
     int channel = Mix_GroupAvailable(-1);
     if (channel < 0) return -1;
     Mix_Volume(channel, MixVolume(volume));
-    if (Mix_PlayChannel(channel, clip.Chunk, loop ? -1 : 0) < 0) return -1;
+    if (Mix_PlayChannel(channel, samples, loop ? -1 : 0) < 0) return -1;
     channelOwner_[channel] = voice;
     return channel;
 }

@@ -24,6 +24,8 @@ struct Library {
     std::vector<std::unique_ptr<AudioClip>> Clips;
     std::map<std::string, const AudioClip*, std::less<>> ByName;
     std::set<std::string, std::less<>> Reported;
+    // Clips to decode when first played, with their files.
+    std::map<const AudioClip*, std::pair<AudioClip*, fs::path>> Undecoded;
 };
 
 Library& Store() {
@@ -62,10 +64,7 @@ void AddClip(const fs::path& file, bool decode) {
         return;
     }
     auto clip = std::make_unique<AudioClip>(AudioClip{name, nullptr, *length});
-    if (decode) {
-        clip->Chunk = Mix_LoadWAV(file.string().c_str());
-        if (!clip->Chunk) SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Cannot decode %s: %s", file.string().c_str(), Mix_GetError());
-    }
+    if (decode) library.Undecoded.emplace(clip.get(), std::pair{clip.get(), file});
     library.ByName.emplace(name, clip.get());
     library.Clips.push_back(std::move(clip));
 }
@@ -75,6 +74,8 @@ void AddClip(const fs::path& file, bool decode) {
 void AudioLibrary::Load(const std::string& assetsDir, bool decode) {
     Unload();
     // Decoding converts to the open device's format; with no device there is nothing to decode for.
+    // A clip is decoded when first played: 45 ms of a browser's start went on the two music loops,
+    // of which a start plays one.
     bool decodeNow = decode && !AudioDevice::Current().Silent();
     for (const char* folder : {"sounds", "music"}) {
         fs::path dir = fs::path(assetsDir) / folder;
@@ -93,6 +94,18 @@ void AudioLibrary::Unload() {
         if (clip->Chunk) Mix_FreeChunk(clip->Chunk);
     }
     library = Library{};
+}
+
+Mix_Chunk* AudioLibrary::Samples(const AudioClip& clip) {
+    Library& library = Store();
+    auto it = library.Undecoded.find(&clip);
+    if (it == library.Undecoded.end()) return clip.Chunk;
+    auto [owned, file] = std::move(it->second);
+    library.Undecoded.erase(it);
+    owned->Chunk = Mix_LoadWAV(file.string().c_str());
+    if (!owned->Chunk)
+        SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "Cannot decode %s: %s", file.string().c_str(), Mix_GetError());
+    return owned->Chunk;
 }
 
 const AudioClip* AudioLibrary::Find(std::string_view name) {

@@ -6,6 +6,7 @@
 #include <charconv>
 
 #include "platform/services/JobThread.h"
+#include "platform/trace/Log.h"
 
 namespace hd {
 namespace {
@@ -21,12 +22,13 @@ std::chrono::seconds RetryAfterOf(const httplib::Response& response) {
 
 }  // namespace
 
-std::unique_ptr<HttpExchange> MakeHttpExchange(const std::string& url, JobThread& thread) {
-    return std::make_unique<BlockingExchange>(url, thread);
+std::unique_ptr<HttpExchange> MakeHttpExchange(const ServerAddress& server, JobThread& thread) {
+    return std::make_unique<BlockingExchange>(server, thread);
 }
 
-BlockingExchange::BlockingExchange(const std::string& url, JobThread& thread)
-    : client_(std::make_unique<httplib::Client>(url)),
+BlockingExchange::BlockingExchange(const ServerAddress& server, JobThread& thread)
+    : url_(server.Url),
+      client_(std::make_unique<httplib::Client>(server.Url)),
       thread_(thread),
       // stop() is the client's one call that is safe from another thread: it shuts the socket down.
       watchdog_([client = client_.get()] { client->stop(); }, [&thread] { return thread.Stopping(); }) {
@@ -37,6 +39,9 @@ BlockingExchange::BlockingExchange(const std::string& url, JobThread& thread)
     // Headers and body go as separate writes; without this each request waits on the peer's
     // delayed acknowledgement (about 40 ms a commit on loopback).
     client_->set_tcp_nodelay(true);
+    // An https server's certificate and name are checked against the system's trust store (a plain
+    // http client has neither, and takes no certificate to trust).
+    if (!server.TrustedCertificate.empty()) client_->set_ca_cert_path(server.TrustedCertificate.c_str());
 }
 
 BlockingExchange::~BlockingExchange() = default;
@@ -86,6 +91,10 @@ HttpReply BlockingExchange::Exchange(const HttpRequest& request) {
     } else {
         reply.Body.clear();
         reply.Unsent = error == httplib::Error::Connection;
+        // Nothing was sent to a server that did not prove who it is; trying again would not change that.
+        if (error == httplib::Error::SSLServerVerification || error == httplib::Error::SSLLoadingCerts)
+            Log::Error("services: " + url_ + ": the server's certificate is not trusted (" + httplib::to_string(error) +
+                       "; --services-ca names a certificate to trust)");
     }
     return reply;
 }

@@ -16,7 +16,7 @@ namespace hd {
 
 class BlockingExchange : public HttpExchange {
 public:
-    BlockingExchange(const std::string& url, JobThread& thread);
+    BlockingExchange(const ServerAddress& server, JobThread& thread);
     ~BlockingExchange() override;
     BlockingExchange(const BlockingExchange&) = delete;
     BlockingExchange& operator=(const BlockingExchange&) = delete;
@@ -27,6 +27,7 @@ public:
 private:
     HttpReply Exchange(const HttpRequest& request);
 
+    std::string url_;
     std::unique_ptr<httplib::Client> client_;
     JobThread& thread_;
     // Stops the client at the attempt's deadline, or when the thread stops (the game is closing).

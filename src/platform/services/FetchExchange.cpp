@@ -95,8 +95,8 @@ void PauseOver(void* pending) {
 
 }  // namespace
 
-std::unique_ptr<HttpExchange> MakeHttpExchange(const std::string& url, JobThread&) {
-    return std::make_unique<FetchExchange>(url);
+std::unique_ptr<HttpExchange> MakeHttpExchange(const ServerAddress& server, JobThread&) {
+    return std::make_unique<FetchExchange>(server.Url);
 }
 
 void FetchExchange::Send(HttpRequest request, std::function<void(HttpReply)> done) {

@@ -57,8 +57,16 @@ public:
     virtual void Pause(std::chrono::milliseconds pause, std::function<void(bool goOn)> done) = 0;
 };
 
-// The build's own form, for the server at `url` (http://HOST:PORT); on the desktop `thread` runs
-// the requests and waits out their backoffs, the browser's form has no use for it.
-std::unique_ptr<HttpExchange> MakeHttpExchange(const std::string& url, JobThread& thread);
+// Where the game-services server is: http://HOST:PORT or https://HOST:PORT, and for a server whose
+// certificate no authority of the system's trust store signed (a self-signed one), the PEM file of
+// the certificate to trust instead. The browser's form trusts what the browser trusts.
+struct ServerAddress {
+    std::string Url;
+    std::string TrustedCertificate;  // empty: the system's trust store
+};
+
+// The build's own form, for the server at `server`; on the desktop `thread` runs the requests and
+// waits out their backoffs, the browser's form has no use for it.
+std::unique_ptr<HttpExchange> MakeHttpExchange(const ServerAddress& server, JobThread& thread);
 
 }  // namespace hd

@@ -155,11 +155,11 @@ Detached Answering(std::function<Async<Result>(HttpConnection&)> work, std::shar
 
 }  // namespace
 
-HttpServices::HttpServices(const std::string& url, std::string tokenPath, CompletionQueue& queue, double latency)
+HttpServices::HttpServices(const ServerAddress& server, std::string tokenPath, CompletionQueue& queue, double latency)
     : queue_(queue),
       latency_(latency),
       token_(std::move(tokenPath)),
-      connection_(std::make_shared<HttpConnection>(url, MakeHttpExchange(url, thread_))) {}
+      connection_(std::make_shared<HttpConnection>(server.Url, MakeHttpExchange(server, thread_))) {}
 
 HttpServices::~HttpServices() {
     if (Active() == this) ClearActive();

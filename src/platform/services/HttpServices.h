@@ -14,6 +14,7 @@
 #include "platform/services/Async.h"
 #include "platform/services/CompletionQueue.h"
 #include "platform/services/GameServices.h"
+#include "platform/services/HttpExchange.h"
 #include "platform/services/JobThread.h"
 #include "platform/services/RequestLine.h"
 #include "platform/services/ServicesScreens.h"
@@ -33,7 +34,7 @@ class HttpServices : public GameServices, public ServicesScreens {
 public:
     // Answers come `latency` seconds of game clock after their call at the earliest (exactly that
     // with fixed frames, as the queue waits for them).
-    HttpServices(const std::string& url, std::string tokenPath, CompletionQueue& queue, double latency);
+    HttpServices(const ServerAddress& server, std::string tokenPath, CompletionQueue& queue, double latency);
     ~HttpServices() override;
     HttpServices(const HttpServices&) = delete;
     HttpServices& operator=(const HttpServices&) = delete;

@@ -201,11 +201,21 @@ TEST_F(AudioLibraryTest, DummyOutputDecodesAndPlaysThroughTheMixer) {
 
     WriteAssets();
     AudioLibrary::Load(dir.string(), true);
+    // Nothing is decoded until it plays; then it is, once, and plays at once.
     for (const char* name : {"click_0", "step", "menu_loop", "wind"}) {
         const AudioClip* clip = AudioLibrary::Find(name);
         ASSERT_NE(clip, nullptr) << name;
-        EXPECT_NE(clip->Chunk, nullptr) << name;
+        EXPECT_EQ(clip->Chunk, nullptr) << name;
+        Mix_Chunk* samples = AudioLibrary::Samples(*clip);
+        EXPECT_NE(samples, nullptr) << name;
+        EXPECT_EQ(clip->Chunk, samples) << name;
+        EXPECT_EQ(AudioLibrary::Samples(*clip), samples) << name;
     }
+    AudioSource& shout = world.Create("Shout").Add<AudioSource>();
+    shout.Clip = AudioLibrary::Find("Shout");
+    shout.Play();
+    EXPECT_NE(shout.Clip->Chunk, nullptr) << "decoded by its first play";
+    EXPECT_EQ(Mix_Playing(-1), 1) << "and heard in the mixer";
     AudioSource& music = world.Create("Music").Add<AudioSource>();
     music.Clip = AudioLibrary::Find("menu_loop");
     music.Loop = music.IsMusic = true;
@@ -220,8 +230,26 @@ TEST_F(AudioLibraryTest, DummyOutputDecodesAndPlaysThroughTheMixer) {
     EXPECT_TRUE(device.Silent());
 }
 
-// The mixer runs in the format the game's own sounds are stored in: a clip in any other (rate or
-// channel count) is converted when loaded, a resampling pass at every start.
+// The rate and channel count of an Ogg Vorbis file, from its identification header.
+struct StoredFormat {
+    int Rate = 0;
+    int Channels = 0;
+};
+
+StoredFormat OggFormat(const fs::path& file) {
+    constexpr std::size_t PageHeader = 27;
+    std::ifstream in(file, std::ios::binary);
+    std::string head(PageHeader + 255 + 16, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    std::size_t packet = PageHeader + static_cast<unsigned char>(head[26]);
+    if (!in || head.compare(0, 4, "OggS") != 0 || head.compare(packet, 7, "\x01vorbis") != 0) return {};
+    auto byte = [&](std::size_t at) { return static_cast<uint32_t>(static_cast<unsigned char>(head[packet + at])); };
+    return {static_cast<int>(byte(12) | byte(13) << 8 | byte(14) << 16 | byte(15) << 24), static_cast<int>(byte(11))};
+}
+
+// The mixer runs in the format the game's own sounds are stored in (Ogg Vorbis, decoded to 16-bit
+// samples): a clip in any other rate or channel count is converted when loaded, a resampling pass at
+// every start.
 TEST_F(AudioLibraryTest, TheMixerTakesTheGamesSoundsAsTheyAreStored) {
     DriverHint hint("dummy");
     AudioDevice device;
@@ -229,18 +257,15 @@ TEST_F(AudioLibraryTest, TheMixerTakesTheGamesSoundsAsTheyAreStored) {
     int rate = 0, channels = 0;
     Uint16 format = 0;
     ASSERT_NE(Mix_QuerySpec(&rate, &format, &channels), 0);
+    EXPECT_EQ(format, AUDIO_S16SYS);
     int files = 0;
     for (const fs::path& folder : {fs::path(HD_ASSET_DIR) / "sounds", fs::path(HD_ASSET_DIR) / "music"}) {
         for (const fs::directory_entry& file : fs::directory_iterator(folder)) {
             SCOPED_TRACE(file.path().string());
-            SDL_AudioSpec stored{};
-            Uint8* samples = nullptr;
-            Uint32 bytes = 0;
-            ASSERT_NE(SDL_LoadWAV(file.path().string().c_str(), &stored, &samples, &bytes), nullptr);
-            SDL_FreeWAV(samples);
-            EXPECT_EQ(stored.freq, rate);
-            EXPECT_EQ(stored.channels, channels);
-            EXPECT_EQ(stored.format, format);
+            EXPECT_EQ(file.path().extension(), ".ogg");
+            StoredFormat stored = OggFormat(file.path());
+            EXPECT_EQ(stored.Rate, rate);
+            EXPECT_EQ(stored.Channels, channels);
             ++files;
         }
     }

@@ -2,6 +2,7 @@
 target_sources(platform_tests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AtlasCacheTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AtlasFillerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FontCutTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RenderDeviceTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RendererTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SoftwareBlitTest.cpp

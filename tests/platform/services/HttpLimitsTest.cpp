@@ -53,7 +53,7 @@ protected:
         fs::remove_all(dir);
     }
     std::unique_ptr<HttpServices> Device(const HttpBox& box) {
-        auto device = std::make_unique<HttpServices>(box.Url(), Token().string(), queue, 0.0);
+        auto device = std::make_unique<HttpServices>(ServerAddress{box.Url(), ""}, Token().string(), queue, 0.0);
         device->Configure(ClientConfig{true});
         return device;
     }

@@ -64,7 +64,8 @@ protected:
 
     static std::string Url(int port) { return "http://127.0.0.1:" + std::to_string(port); }
     HttpServices& Device(const std::string& tokenName, int port = server_->Port()) {
-        devices.push_back(std::make_unique<HttpServices>(Url(port), (dir / tokenName).string(), queue, 0.0));
+        devices.push_back(
+            std::make_unique<HttpServices>(ServerAddress{Url(port), ""}, (dir / tokenName).string(), queue, 0.0));
         HttpServices& s = *devices.back();
         s.Configure(ClientConfig{true});
         s.SetBoards({{Board, "Survival Times"}});
